@@ -1,0 +1,42 @@
+// Console output written straight to the descriptors: nothing is held back
+// while the run waits, and a write that a signal interrupts is completed.
+#include "control/console.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "control/keyboard.h"
+
+namespace kestor {
+
+namespace {
+
+void write_all(int fd, std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to tell
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void Console::print(const char* fmt, std::initializer_list<FormatArg> args) {
+  scratch_.clear();
+  format_to(scratch_, fmt, args);
+  write(scratch_.view());
+}
+
+void ProcessConsole::write(std::string_view text) { write_all(STDOUT_FILENO, text); }
+
+void ProcessConsole::write_error(std::string_view text) { write_all(STDERR_FILENO, text); }
+
+int ProcessConsole::read_key() { return read_key_or_interrupt(); }
+
+}  // namespace kestor

@@ -1,0 +1,78 @@
+// One run from the explanation to the finish sequence, over report streams
+// and a console that the caller has set up. The run frame gives it the
+// process's own; tests give it memory and counting sinks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "control/console.h"
+#include "control/console_input.h"
+#include "control/interrupt.h"
+#include "engine/factor_ledger.h"
+#include "engine/plan_search.h"
+#include "engine/plan_types.h"
+#include "report/detail_report.h"
+#include "report/plan_report.h"
+#include "report/report_stream.h"
+
+namespace kestor {
+
+/// The names and streams of the two report files. `detail` is 'y' while the
+/// detail report is open (detail_stream is then not null), 'n' otherwise.
+struct ReportFiles {
+  std::string_view plan_name;
+  std::string_view detail_name;
+  ReportStream* plan_stream = nullptr;
+  ReportStream* detail_stream = nullptr;
+  char detail = 'n';
+};
+
+class Session final : public SearchObserver, public InterruptPoint {
+ public:
+  /// REQUIRES: files.plan_stream open.
+  Session(Console& console, const ReportFiles& files);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  /// Explains the method, asks for the parameters, runs the plan search and
+  /// finishes. Returns the process's exit status.
+  int run(ByteSource& answers);
+
+  /// The finish sequence: last plan row, closing line breaks and messages,
+  /// the exit key wait. Returns the exit status.
+  int finish();
+
+  const PlanParameters& parameters() const { return params_; }
+  const PlanState& state() const { return state_; }
+  const FactorLedger& ledger() const { return ledger_; }
+
+  // SearchObserver
+  void search_started() override;
+  bool sample_size_started(int16_t n) override;
+  void ratio_judged(int16_t def, int16_t size, double spr, int16_t lan, int16_t srn,
+                    int16_t hii, int16_t zpw) override;
+  void sample_size_finished() override;
+  void factor_beyond_table(int16_t value) override;
+
+  // InterruptPoint
+  bool halt_requested() override;
+
+ private:
+  /// Waits for a keystroke, acting on requests; false iff the user chose to
+  /// end the run at an interrupt prompt.
+  bool wait_key();
+  /// The console message of a capacity that ran out.
+  void report_exhausted(SearchEnd end);
+
+  Console& console_;
+  ReportFiles files_;
+  PlanParameters params_;
+  PlanState state_;
+  FactorLedger ledger_;
+  DetailReport detail_report_;
+  PlanReport plan_report_;
+  bool finishing_ = false;
+};
+
+}  // namespace kestor

@@ -1,0 +1,38 @@
+// Standard input read in blocks; waits end on interrupt requests.
+#include "control/stdin_source.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace kestor {
+
+int FdSource::peek() {
+  while (pos_ == len_) {
+    if (ended_) return kEnd;
+    const int ready = wait_readable(fd_, -1);
+    if (ready == -1) {
+      // The point takes the request whatever the user answers.
+      if (point_ == nullptr) {
+        take_interrupt_request();
+      } else if (point_->halt_requested()) {
+        return kHalted;
+      }
+      continue;
+    }
+    if (ready == -2) {
+      ended_ = true;
+      continue;
+    }
+    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended_ = true;
+      continue;
+    }
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(n);
+  }
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+}  // namespace kestor

@@ -1,0 +1,116 @@
+// The ratio of the plan search held exactly, as a product of prime powers over
+// the primes below 10000.
+//
+// Each factor entered is split into primes whose exponents add up, so factors
+// that enter and later leave cancel exactly however many have passed through;
+// a double is formed only when the ratio is evaluated. Slow next to a running
+// product of doubles, but exact where a running product drifts.
+//
+// Invariants between calls:
+//  1. Every exponent above index hii() is 0; so is every saved exponent above
+//     the hii() of the last snapshot.
+//  2. Every packed word is 0.
+//  3. nfac() and dfac() are each 1 or a prime from 10007 to 32749.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/plan_types.h"
+#include "engine/prime_table.h"
+
+namespace kestor {
+
+/// Which capacity of the arithmetic ran out.
+enum class Exhausted : int8_t {
+  kNone,
+  kFactorSlots,       ///< A second factor beyond the prime table on one side.
+  kNumeratorWords,    ///< The numerator needed a 101st packed word.
+  kDenominatorWords,  ///< The denominator needed a 101st packed word.
+};
+
+/// Receives the notices of the ledger; the ledger itself prints nothing.
+class LedgerEvents {
+ public:
+  /// `value`, a prime beyond the table, was met while a factor was split.
+  virtual void factor_beyond_table(int16_t value) = 0;
+
+ protected:
+  ~LedgerEvents() = default;
+};
+
+class FactorLedger {
+ public:
+  /// Status results of factor().
+  static constexpr int16_t kEntered = 0;     ///< Entered, or the value was 1.
+  static constexpr int16_t kZeroFactor = 1;  ///< Counted as a zero factor.
+  static constexpr int16_t kBadSign = 2;     ///< Sign neither +1 nor -1; nothing changed.
+  static constexpr int16_t kExhausted = 3;   ///< A capacity ran out; see exhausted().
+
+  /// The largest value a packed word may reach.
+  static constexpr int16_t kWordLimit = 32677;
+  /// Packed words per side.
+  static constexpr int kWordsPerSide = 100;
+
+  explicit FactorLedger(LedgerEvents* events = nullptr);
+  FactorLedger(const FactorLedger&) = delete;
+  FactorLedger& operator=(const FactorLedger&) = delete;
+
+  /// Puts the ledger into its initial state: the ratio 1, nothing exhausted.
+  void reset();
+
+  /// Multiplies the ratio by `value` (sign +1) or divides it by `value`
+  /// (sign -1). Every value of 0 or less counts as one zero factor.
+  /// Returns kExhausted, leaving the rest of the value unentered, when a
+  /// factor beyond the table finds its side's slot taken.
+  int16_t factor(int16_t value, int16_t sign);
+
+  /// Returns the value the ledger stands for: 0.0 while zpw() > 0, 9999.999
+  /// while zpw() < 0, else nfac/dfac times the prime powers, multiplied and
+  /// divided word by word in a fixed order. When a side needs a 101st word it
+  /// returns 0.0 with exhausted() set.
+  double ratio();
+
+  /// Saves the exponents up to hii(), zpw, nfac and dfac.
+  void snapshot();
+  /// Puts back what snapshot() saved; hii() keeps its current value.
+  void restore();
+
+  int16_t hii() const { return hii_; }
+  int16_t zpw() const { return zpw_; }
+  int16_t nfac() const { return nfac_; }
+  int16_t dfac() const { return dfac_; }
+  int16_t exponent(int index) const { return exponents_[index]; }
+  /// Index of the current packed word of each side, as the last ratio() left it.
+  int16_t ick() const { return ick_; }
+  int16_t jig() const { return jig_; }
+  /// True iff every packed word is 0.
+  bool words_clear() const;
+  Exhausted exhausted() const { return exhausted_; }
+
+ private:
+  /// Packs `count` occurrences of prime `p` into one side's words; false when
+  /// the side runs out of words.
+  static bool pack(std::array<int16_t, kWordsPerSide>& words, int16_t& index, int16_t p,
+                   int count);
+  void clear_words();
+
+  LedgerEvents* events_;
+  const std::array<int16_t, 32768>& smallest_factor_;
+  std::array<int16_t, kPrimeCount> exponents_{};
+  std::array<int16_t, kPrimeCount> saved_exponents_{};
+  std::array<int16_t, kWordsPerSide> numerator_words_{};
+  std::array<int16_t, kWordsPerSide> denominator_words_{};
+  int16_t zpw_ = 0;
+  int16_t hii_ = 0;
+  int16_t nfac_ = 1;
+  int16_t dfac_ = 1;
+  int16_t saved_zpw_ = 0;
+  int16_t saved_nfac_ = 1;
+  int16_t saved_dfac_ = 1;
+  int16_t ick_ = 0;
+  int16_t jig_ = 0;
+  Exhausted exhausted_ = Exhausted::kNone;
+};
+
+}  // namespace kestor
