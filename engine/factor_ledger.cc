@@ -57,7 +57,8 @@ int16_t FactorLedger::factor(int16_t value, int16_t sign) {
 bool FactorLedger::pack(std::array<int16_t, kWordsPerSide>& words, int16_t& index, int16_t p,
                         int count) {
   for (; count > 0; --count) {
-    if (kWordLimit / words[index] < p) {
+    // 32677 / word < p in integer division is exactly word * p > 32677.
+    if (words[index] * p > kWordLimit) {
       if (++index == kWordsPerSide) return false;
       words[index] = 1;
     }

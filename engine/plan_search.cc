@@ -82,7 +82,12 @@ SearchEnd PlanSearch::run() {
     }
 
     observer_.sample_size_finished();
-    if (s.minsrn - s.maxlan == 1 && s.lan >= 0) return SearchEnd::kComplete;
+    // Complete when every count either accepts or rejects. The rejection
+    // number must be a real one: with none, minsrn holds the sentinel 9999,
+    // which an acceptance number of 9998 would otherwise seem to close.
+    if (s.minsrn - s.maxlan == 1 && s.lan >= 0 && s.srn != kNoRejection) {
+      return SearchEnd::kComplete;
+    }
     ledger_.restore();
   }
 }

@@ -3,6 +3,7 @@
 // the counters of the exact arithmetic beside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,9 @@ class DetailReport {
   const PlanParameters& params_;
   std::string_view plan_name_;
   ReportStream& stream_;
+  double cached_spr_ = 0.0;
+  std::size_t cached_length_ = 0;
+  char cached_text_[kFixedCapacity];
 };
 
 }  // namespace kestor

@@ -71,8 +71,31 @@ std::size_t format_fixed(char* out, double value, int decimals, int width) {
 }
 
 std::size_t format_int(char* out, int16_t value, int width) {
-  const auto res = std::to_chars(out, out + 8, value);
-  return pad_left(out, static_cast<std::size_t>(res.ptr - out), width);
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  // Digits from the right, two at a time, then the padding and the sign.
+  char digits[8];
+  char* p = digits + sizeof digits;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  while (magnitude >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + (magnitude % 100) * 2, 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + magnitude * 2, 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) *--p = '-';
+  const int length = static_cast<int>(digits + sizeof digits - p);
+  std::size_t n = 0;
+  for (int pad = width - length; pad > 0; --pad) out[n++] = ' ';
+  std::memcpy(out + n, p, static_cast<std::size_t>(length));
+  return n + static_cast<std::size_t>(length);
 }
 
 void Text::append(std::string_view bytes) {

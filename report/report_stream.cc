@@ -1,6 +1,7 @@
 // Buffered CR LF text output.
 #include "report/report_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -30,12 +31,28 @@ bool FdSink::write(const char* data, std::size_t size) {
 }
 
 void ReportStream::put(std::string_view text) {
-  for (const char c : text) {
-    // Room for a CR LF pair at every step.
-    if (used_ + 2 > kBufferSize) flush();
-    if (c == '\n') buffer_[used_++] = '\r';
-    buffer_[used_++] = c;
+  while (!text.empty()) {
+    const std::size_t line = std::min(text.find('\n'), text.size());
+    put_raw(text.data(), line);
+    if (line == text.size()) break;
+    put_raw("\r\n", 2);
+    text.remove_prefix(line + 1);
   }
+}
+
+void ReportStream::put_raw(const char* bytes, std::size_t size) {
+  if (used_ + size > kBufferSize) {
+    flush();
+    if (size > kBufferSize) {
+      if (!failed_ && !sink_.write(bytes, size)) {
+        failed_ = true;
+        error_ = sink_.error();
+      }
+      return;
+    }
+  }
+  std::memcpy(buffer_ + used_, bytes, size);
+  used_ += size;
 }
 
 void ReportStream::print(const char* fmt, std::initializer_list<FormatArg> args) {

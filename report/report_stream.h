@@ -49,6 +49,8 @@ class ReportStream {
 
   /// Writes `text`, each "\n" as CR LF.
   void put(std::string_view text);
+  /// Writes `size` bytes already in the file's form, line breaks as CR LF.
+  void put_raw(const char* bytes, std::size_t size);
   /// Writes `fmt` formatted by format_to(), each "\n" as CR LF.
   void print(const char* fmt, std::initializer_list<FormatArg> args = {});
   /// Hands everything buffered to the sink. Returns false iff some write to
