@@ -598,7 +598,10 @@ class Run:
                     break
                 st.d = s16(d + 1)
             self.plan_after_sample_size()
-            if s16(st.minsrn - st.maxlan) == 1 and st.lan >= 0:
+            # A complete plan needs a real rejection number: without one,
+            # minsrn is the sentinel 9999, which an acceptance number of 9998
+            # must not be taken to close.
+            if s16(st.minsrn - st.maxlan) == 1 and st.lan >= 0 and st.srn != 9999:
                 self.finish()
             led.restore()
 
