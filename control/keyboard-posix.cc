@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <initializer_list>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,7 +72,30 @@ void skip_continuation(int fd, int lead) {
   for (; more > 0; --more) read_byte(fd, kSequenceGapMs);
 }
 
+extern "C" void end_on_signal(int signal_number) {
+  restore_terminal();
+  // The default action then ends the process as the signal would have.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  ::raise(signal_number);
+}
+
 }  // namespace
+
+void guard_terminal() {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction previous {};
+    if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = end_on_signal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
 
 void restore_terminal() {
   if (g_changed != 0) {

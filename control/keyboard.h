@@ -29,4 +29,8 @@ inline int scan_code(uint16_t key) { return key >> 8; }
 /// async-signal-safe.
 void restore_terminal();
 
+/// Makes SIGTERM, SIGHUP and SIGQUIT put the terminal back before they end
+/// the process as they otherwise would. Signals ignored at start stay ignored.
+void guard_terminal();
+
 }  // namespace kestor

@@ -8,6 +8,7 @@
 
 #include "control/console.h"
 #include "control/interrupt.h"
+#include "control/keyboard.h"
 #include "control/session.h"
 #include "control/stdin_source.h"
 #include "report/report_stream.h"
@@ -64,6 +65,7 @@ int run_kestor(int argc, char** argv) {
     console.write_error(line.view());
     return 1;
   }
+  guard_terminal();
   write_banner(console);
 
   // Names of at most 8 + 4 bytes and their terminating zero.
