@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <vector>
 
+#include "control/interrupt.h"
 #include "control/keyboard.h"
 #include "tests/test_support.h"
 
@@ -13,18 +16,52 @@ namespace {
 using testing::CountingSink;
 using testing::StringSink;
 
-/// Keeps the console text; every key wait ends at once with a letter.
+/// Keeps the console text. Key waits end at once with the keys of `keys`
+/// in turn, then with a letter; a Ctrl-C can be pressed when a text appears.
 class FakeConsole final : public Console {
  public:
-  void write(std::string_view text) override { out.append(text); }
+  void write(std::string_view text) override {
+    out.append(text);
+    if (!interrupt_at.empty() && text.find(interrupt_at) != std::string_view::npos) {
+      interrupt_at.clear();
+      std::raise(SIGINT);
+    }
+  }
   void write_error(std::string_view text) override { err.append(text); }
   int read_key() override {
-    ++keys;
-    return 'x';
+    if (interrupt_pending()) return kKeyInterrupted;
+    const int key = next_key < keys.size() ? keys[next_key] : 'x';
+    ++next_key;
+    return key;
   }
   std::string out;
   std::string err;
-  int keys = 0;
+  std::vector<int> keys;
+  std::size_t next_key = 0;
+  std::string interrupt_at;  ///< Ctrl-C once this text is written.
+};
+
+/// A session over memory sinks with the answers 100 2 10 0.95 0.90.
+struct LotHundred {
+  LotHundred() {
+    arm_interrupt();
+    take_interrupt_request();
+  }
+  int run() {
+    Session session(console, files);
+    MemorySource in(answers.data(), answers.size());
+    const int status = session.run(in);
+    plan_stream.flush();
+    detail_stream.flush();
+    return status;
+  }
+  std::string answers = "100\n2\n10\n0.95\n0.90\n";
+  StringSink plan_sink;
+  StringSink detail_sink;
+  ReportStream plan_stream{plan_sink};
+  ReportStream detail_stream{detail_sink};
+  ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream, &detail_stream, 'y'};
+  FakeConsole console;
 };
 
 bool ends_with(const std::string& text, std::string_view tail) {
@@ -67,7 +104,63 @@ TEST(SessionTest, PlanThatNeverCompletesEndsAtTheLastSampleSize) {
   EXPECT_EQ(plan_sink.bytes.find("Aborted"), std::string::npos);
   // Sample size n has up to n + 1 rows: hundreds of millions in all.
   EXPECT_GT(detail_sink.lines, 300'000'000ull);
-  EXPECT_EQ(console.keys, 3);
+  EXPECT_EQ(console.next_key, 3u);
+}
+
+const char kPrompt[] = " ...Hit ESC to quit, any other key to Continue...\n\n";
+
+TEST(SessionTest, RequestsAnsweredWithOtherKeysLeaveTheReportsAsTheyWere) {
+  LotHundred quiet;
+  ASSERT_EQ(quiet.run(), 0);
+
+  // Ctrl-C at a key wait, in the search, and a further one at the prompt.
+  for (const char* at : {"<Press any key to continue>", "\rSample Size = 7.", "\rSample Size = 53."}) {
+    LotHundred asked;
+    asked.console.interrupt_at = at;
+    asked.console.keys = {'x', kSequenceKey, 'q', 'r'};
+    ASSERT_EQ(asked.run(), 0) << at;
+    EXPECT_EQ(asked.plan_sink.bytes, quiet.plan_sink.bytes) << at;
+    EXPECT_EQ(asked.detail_sink.bytes, quiet.detail_sink.bytes) << at;
+    const std::size_t prompt = asked.console.out.find(kPrompt);
+    ASSERT_NE(prompt, std::string::npos) << at;
+    EXPECT_EQ(asked.console.out.find(kPrompt, prompt + 1), std::string::npos) << at;
+  }
+}
+
+TEST(SessionTest, EscapeAtTheStartKeyWaitLeavesALineBreakInEachReport) {
+  LotHundred run;
+  run.console.interrupt_at = "<Press any key to start calculations>";
+  run.console.keys = {'x', kEscapeKey};
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_EQ(run.plan_sink.bytes, "\r\n");
+  EXPECT_EQ(run.detail_sink.bytes, "\r\n");
+  EXPECT_TRUE(ends_with(run.console.out, std::string("calculations>\n\n") + kPrompt + kClosing));
+}
+
+TEST(SessionTest, EscapeInTheSearchWritesTheRowFoundSoFar) {
+  LotHundred run;
+  run.console.interrupt_at = "\rSample Size = 30.";
+  run.console.keys = {'x', 'x', kEscapeKey};
+  EXPECT_EQ(run.run(), 0);
+  // Sample size 30 has judged only its ratio for no nonconforming items:
+  // it accepts 0 (as from 24 on) and has no rejection number yet.
+  EXPECT_TRUE(ends_with(run.plan_sink.bytes, "\r\n    24     0     3\r\n    30     0     *\r\n"));
+  // The detail report holds the rows of sample size 29 and its closing line
+  // break: the halt came before the first row of sample size 30.
+  const std::string& detail = run.detail_sink.bytes;
+  ASSERT_TRUE(ends_with(detail, "\r\n"));
+  const std::size_t last_row = detail.rfind("\r\n", detail.size() - 3);
+  EXPECT_EQ(detail.substr(last_row + 8, 5), "   29");
+  EXPECT_TRUE(ends_with(run.console.out, std::string("\rSample Size = 30.") + kPrompt + kClosing));
+}
+
+// A special key sends the Escape character too, but under another scan code.
+TEST(SessionTest, OnlyTheEscapeKeyQuits) {
+  LotHundred run;
+  run.console.interrupt_at = "\rSample Size = 30.";
+  run.console.keys = {'x', 'x', kSequenceKey};
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_NE(run.console.out.find("Sample Size = 53."), std::string::npos);
 }
 
 }  // namespace
