@@ -113,7 +113,7 @@ TEST(SessionTest, RequestsAnsweredWithOtherKeysLeaveTheReportsAsTheyWere) {
   LotHundred quiet;
   ASSERT_EQ(quiet.run(), 0);
 
-  // Ctrl-C at a key wait, in the search, and a further one at the prompt.
+  // Ctrl-C at a key wait, in the search, and at the sample size that completes.
   for (const char* at : {"<Press any key to continue>", "\rSample Size = 7.", "\rSample Size = 53."}) {
     LotHundred asked;
     asked.console.interrupt_at = at;
