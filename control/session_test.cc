@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,46 @@ TEST(SessionTest, OnlyTheEscapeKeyQuits) {
   run.console.keys = {'x', 'x', kSequenceKey};
   EXPECT_EQ(run.run(), 0);
   EXPECT_NE(run.console.out.find("Sample Size = 53."), std::string::npos);
+}
+
+/// Takes the first `capacity` bytes, then fails as a full file does.
+class FullSink final : public ByteSink {
+ public:
+  explicit FullSink(std::size_t capacity) : capacity_(capacity) {}
+  bool write(const char* data, std::size_t size) override {
+    const std::size_t fits = std::min(size, capacity_ - bytes.size());
+    bytes.append(data, fits);
+    return fits == size;
+  }
+  int error() const override { return EFBIG; }
+  std::string bytes;
+
+ private:
+  std::size_t capacity_;
+};
+
+TEST(SessionTest, AReportNotWrittenInFullIsNotAnnouncedAsWritten) {
+  for (const bool plan_fails : {true, false}) {
+    StringSink good;
+    FullSink full(100);
+    ReportStream plan_stream(plan_fails ? static_cast<ByteSink&>(full) : good);
+    ReportStream detail_stream(plan_fails ? static_cast<ByteSink&>(good) : full);
+    ReportFiles files{"lot17.out", "lot17.dtl", &plan_stream, &detail_stream, 'y'};
+    FakeConsole console;
+    Session session(console, files);
+    const std::string answers = "100 2 10 0.95 0.90";
+    MemorySource in(answers.data(), answers.size());
+    EXPECT_EQ(session.run(in), 1);
+    const std::string failed = plan_fails ? "lot17.out" : "lot17.dtl";
+    EXPECT_EQ(console.err, "\nKESTOR could not write " + failed + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(console.out.find("named... lot17.out") == std::string::npos, plan_fails);
+    EXPECT_EQ(console.out.find("TYPE lot17.out") == std::string::npos, plan_fails);
+    EXPECT_EQ(console.out.find("Sequential Sampling Plan.\n") == std::string::npos, plan_fails);
+    EXPECT_EQ(console.out.find("a file named lot17.dtl") == std::string::npos, !plan_fails);
+    EXPECT_EQ(console.out.find("esoteric") == std::string::npos, !plan_fails);
+    EXPECT_TRUE(ends_with(console.out, "\n\n\t\t <Press any key to Exit KESTOR. >"));
+    EXPECT_EQ(console.next_key, 3u);
+  }
 }
 
 }  // namespace
