@@ -58,6 +58,12 @@ bool is_reserved_name(std::string_view name) {
 }
 
 int run_kestor(int argc, char** argv) {
+  // A report file must never be opened as standard input, output or error:
+  // console text would land in it. Started with one of them closed, the
+  // program holds it with /dev/null instead.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+  }
   ProcessConsole console;
   if (!arm_interrupt()) {
     Text line;
