@@ -57,7 +57,11 @@ ReadResult read_double(ByteSource& in, double& value) {
   // a final 1 behind: that keeps the value strictly between the same two
   // neighbours, so strtod rounds it exactly as the full text.
   constexpr int kKeep = 800;
-  constexpr long long kExponentCap = 1000000;
+  // Powers of ten past this reach no double, however many digits come first.
+  constexpr long long kPowerCap = 1000000;
+  // An exponent is kept whole up to this bound, far beyond the longest run of
+  // digits it could make up for, and saturates there.
+  constexpr long long kExponentCap = 100000000000000000;  // 1e17
   char text[kKeep + 40];
   int kept = 0;
   long long scale = 0;
@@ -113,8 +117,8 @@ ReadResult read_double(ByteSource& in, double& value) {
     --scale;
   }
   long long power = scale + exponent;
-  if (power > kExponentCap) power = kExponentCap;
-  if (power < -kExponentCap) power = -kExponentCap;
+  if (power > kPowerCap) power = kPowerCap;
+  if (power < -kPowerCap) power = -kPowerCap;
   std::snprintf(text + kept, sizeof text - static_cast<std::size_t>(kept), "e%lld", power);
   // Only decimal digits and an exponent reach strtod, in the C locale the
   // program never leaves; an overflow gives HUGE_VAL, which is infinite.

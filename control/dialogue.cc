@@ -1,6 +1,8 @@
 // Dialogue texts and corrections.
 #include "control/dialogue.h"
 
+#include "control/corrections.h"
+
 namespace kestor {
 
 namespace {
@@ -19,21 +21,19 @@ bool ask_double(ByteSource& in, Console& console, const char* prompt, double& va
 
 bool run_dialogue(ByteSource& in, Console& console, PlanParameters& p) {
   if (!ask_int(in, console, "\n\n\tWhat is the total Lot Size? [N] : ", p.N)) return false;
-  if (p.N < 2) p.N = 2;
+  p.N = corrected_lot_size(p.N);
   console.print("\n\tLot Size: N = %d", {p.N});
 
   if (!ask_int(in, console, "\n\n\tWhat is the Low nonconformance number ? [K1] : ", p.K1)) {
     return false;
   }
-  if (p.K1 < 1) p.K1 = 1;
-  if (p.K1 > p.N - 1) p.K1 = static_cast<int16_t>(p.N - 1);
+  p.K1 = corrected_low_number(p.K1, p.N);
   console.print("\n\tLow Number: K1 = %d", {p.K1});
 
   if (!ask_int(in, console, "\n\n\tWhat is the High nonconformance number ? [K2] : ", p.K2)) {
     return false;
   }
-  if (p.K2 <= p.K1) p.K2 = static_cast<int16_t>(p.K1 + 1);
-  if (p.K2 > p.N) p.K2 = p.N;
+  p.K2 = corrected_high_number(p.K2, p.K1, p.N);
   console.print("\n\tHigh Number: K2 = %d", {p.K2});
 
   if (!ask_double(in, console,
@@ -41,11 +41,11 @@ bool run_dialogue(ByteSource& in, Console& console, PlanParameters& p) {
                   p.one_minus_alpha)) {
     return false;
   }
-  if (p.one_minus_alpha > 1.0) p.one_minus_alpha = 1.0;
-  if (p.one_minus_alpha < 0.5) {
+  const LevelCorrection acceptance = corrected_acceptance_level(p.one_minus_alpha);
+  if (acceptance.warning) {
     console.write("\n\tWARNING: The acceptance level is usually chosen to be large.");
-    p.one_minus_alpha = 0.5;
   }
+  p.one_minus_alpha = acceptance.value;
   console.print("\n\t1-alpha = %lf", {p.one_minus_alpha});
   p.alpha = 1.0 - p.one_minus_alpha;
 
@@ -54,20 +54,17 @@ bool run_dialogue(ByteSource& in, Console& console, PlanParameters& p) {
                   p.one_minus_beta)) {
     return false;
   }
-  // The floor at alpha comes first: with alpha 0.5 an answer below 0.5 is
-  // raised there and the warning below finds nothing to do.
-  if (p.one_minus_beta > 1.0) p.one_minus_beta = 1.0;
-  if (p.one_minus_beta < p.alpha) p.one_minus_beta = p.alpha;
-  if (p.one_minus_beta < 0.5) {
+  const LevelCorrection rejection = corrected_rejection_level(p.one_minus_beta, p.alpha);
+  if (rejection.warning) {
     console.write("\n\tWARNING: The rejection level is usually chosen to be large.");
-    p.one_minus_beta = 0.5;
   }
+  p.one_minus_beta = rejection.value;
   console.print("\n\t1-beta  = %lf", {p.one_minus_beta});
   p.beta = 1.0 - p.one_minus_beta;
 
-  p.reject_limit = kInfiniteRatio;
-  if (p.alpha > 0.0) p.reject_limit = p.one_minus_beta / p.alpha;
-  p.accept_limit = p.beta / p.one_minus_alpha;
+  const RatioLimits limits = ratio_limits(p.one_minus_alpha, p.one_minus_beta);
+  p.reject_limit = limits.reject_limit;
+  p.accept_limit = limits.accept_limit;
   console.write("\n\n Limits for the Sequential Probability Ratio will be : ");
   console.print("\n\n Reject K1 (accept K2) when SPR >= %lf, and", {p.reject_limit});
   console.print("\n\n Accept K1 (reject K2) when SPR <= %lf.\n", {p.accept_limit});

@@ -1,0 +1,71 @@
+// Parameter corrections and the ratio limits.
+#include "control/corrections.h"
+
+namespace kestor {
+
+int16_t corrected_lot_size(int16_t N) { return N < 2 ? int16_t{2} : N; }
+
+int16_t corrected_low_number(int16_t K1, int16_t N) {
+  if (K1 < 1) K1 = 1;
+  if (K1 > N - 1) K1 = static_cast<int16_t>(N - 1);
+  return K1;
+}
+
+int16_t corrected_high_number(int16_t K2, int16_t K1, int16_t N) {
+  if (K2 <= K1) K2 = static_cast<int16_t>(K1 + 1);
+  if (K2 > N) K2 = N;
+  return K2;
+}
+
+LevelCorrection corrected_acceptance_level(double one_minus_alpha) {
+  LevelCorrection result{one_minus_alpha, false};
+  if (result.value > 1.0) result.value = 1.0;
+  if (result.value < 0.5) {
+    result.value = 0.5;
+    result.warning = true;
+  }
+  return result;
+}
+
+LevelCorrection corrected_rejection_level(double one_minus_beta, double alpha) {
+  LevelCorrection result{one_minus_beta, false};
+  if (result.value > 1.0) result.value = 1.0;
+  if (result.value < alpha) result.value = alpha;
+  if (result.value < 0.5) {
+    result.value = 0.5;
+    result.warning = true;
+  }
+  return result;
+}
+
+RatioLimits ratio_limits(double one_minus_alpha, double one_minus_beta) {
+  const double alpha = 1.0 - one_minus_alpha;
+  const double beta = 1.0 - one_minus_beta;
+  RatioLimits limits;
+  limits.reject_limit = kInfiniteRatio;
+  if (alpha > 0.0) limits.reject_limit = one_minus_beta / alpha;
+  limits.accept_limit = beta / one_minus_alpha;
+  return limits;
+}
+
+CorrectedParameters corrected_parameters(const RawParameters& raw) {
+  CorrectedParameters result;
+  PlanParameters& p = result.params;
+  p.N = corrected_lot_size(raw.N);
+  p.K1 = corrected_low_number(raw.K1, p.N);
+  p.K2 = corrected_high_number(raw.K2, p.K1, p.N);
+  const LevelCorrection acceptance = corrected_acceptance_level(raw.one_minus_alpha);
+  p.one_minus_alpha = acceptance.value;
+  result.acceptance_warning = acceptance.warning;
+  p.alpha = 1.0 - p.one_minus_alpha;
+  const LevelCorrection rejection = corrected_rejection_level(raw.one_minus_beta, p.alpha);
+  p.one_minus_beta = rejection.value;
+  result.rejection_warning = rejection.warning;
+  p.beta = 1.0 - p.one_minus_beta;
+  const RatioLimits limits = ratio_limits(p.one_minus_alpha, p.one_minus_beta);
+  p.reject_limit = limits.reject_limit;
+  p.accept_limit = limits.accept_limit;
+  return result;
+}
+
+}  // namespace kestor

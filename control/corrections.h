@@ -1,0 +1,67 @@
+// The corrections that bring the five plan parameters into a usable range,
+// and the two limits of the ratio derived from them. Pure functions, applied
+// in the order of the dialogue: N, K1, K2, 1-alpha, 1-beta, then the limits.
+// Each takes the corrected values of the parameters before it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/plan_types.h"
+
+namespace kestor {
+
+/// The lot size: below 2 gives 2. There is no upper correction.
+int16_t corrected_lot_size(int16_t N);
+
+/// The low number: below 1 gives 1; then above N - 1 gives N - 1.
+/// REQUIRES: N corrected.
+int16_t corrected_low_number(int16_t K1, int16_t N);
+
+/// The high number: at most K1 gives K1 + 1; then above N gives N.
+/// REQUIRES: N and K1 corrected.
+int16_t corrected_high_number(int16_t K2, int16_t K1, int16_t N);
+
+/// A corrected probability and whether the correction carries the dialogue's
+/// warning that the level is usually chosen to be large.
+struct LevelCorrection {
+  double value = 0.0;
+  bool warning = false;
+};
+
+/// 1-alpha: above 1.0 gives 1.0; then below 0.5 gives 0.5 with the
+/// acceptance-level warning.
+LevelCorrection corrected_acceptance_level(double one_minus_alpha);
+
+/// 1-beta: above 1.0 gives 1.0; then below `alpha` gives `alpha`; then below
+/// 0.5 gives 0.5 with the rejection-level warning. With alpha 0.5 an answer
+/// below 0.5 is raised by the floor at alpha and draws no warning.
+/// REQUIRES: alpha = 1.0 - the corrected 1-alpha.
+LevelCorrection corrected_rejection_level(double one_minus_beta, double alpha);
+
+/// The two limits of the ratio: A = 1-beta / alpha, or 9999.999 when alpha
+/// is 0; B = beta / 1-alpha.
+struct RatioLimits {
+  double reject_limit = 0.0;  ///< A
+  double accept_limit = 0.0;  ///< B
+};
+RatioLimits ratio_limits(double one_minus_alpha, double one_minus_beta);
+
+/// The parameters as given, before any correction.
+struct RawParameters {
+  int16_t N = 0;
+  int16_t K1 = 0;
+  int16_t K2 = 0;
+  double one_minus_alpha = 0.0;
+  double one_minus_beta = 0.0;
+};
+
+/// Applies every correction in the dialogue's order and derives alpha, beta
+/// and the limits. The warnings are those of the two level corrections.
+struct CorrectedParameters {
+  PlanParameters params;
+  bool acceptance_warning = false;
+  bool rejection_warning = false;
+};
+CorrectedParameters corrected_parameters(const RawParameters& raw);
+
+}  // namespace kestor
