@@ -97,7 +97,9 @@ TEST(PlanSearchTest, LotOfHundredCompletesAtFiftyThree) {
     const Row& next = run.recorder.rows[i + 1];
     const bool last_of_size = next.size != r.size;
     EXPECT_EQ(last_of_size, r.spr > A || r.def == r.size) << "n " << r.size << " d " << r.def;
-    if (r.def == 0) EXPECT_EQ(r.srn, kNoRejection);
+    if (r.def == 0) {
+      EXPECT_EQ(r.srn, kNoRejection);
+    }
     EXPECT_LE(r.hii, next.hii);
   }
 }
