@@ -9,22 +9,22 @@ namespace {
 
 TEST(CorrectionsTest, WholeNumbersAreBroughtIntoTheirRanges) {
   struct Case {
-    int N, K1, K2;           // as given
+    int N, K1, K2;  // as given
     int want_N, want_K1, want_K2;
   };
   const Case cases[] = {
-      {100, 2, 10, 100, 2, 10},           // nothing to correct
-      {1, 0, 0, 2, 1, 2},                 // every floor
-      {-32768, -5, -7, 2, 1, 2},          // negative answers
-      {0, 0, 0, 2, 1, 2},                 // every answer failed
-      {100, 100, 50, 100, 99, 100},       // K1 capped at N - 1, so K2 = K1 + 1 = N
-      {100, 150, 200, 100, 99, 100},      // both caps
-      {100, 10, 10, 100, 10, 11},         // K2 equal to K1 is raised past it
-      {100, 10, 3, 100, 10, 11},          // K2 below K1 likewise
-      {100, 10, 500, 100, 10, 100},       // K2 capped at N
-      {2, 1, 2, 2, 1, 2},                 // the smallest lot
+      {100, 2, 10, 100, 2, 10},                    // nothing to correct
+      {1, 0, 0, 2, 1, 2},                          // every floor
+      {-32768, -5, -7, 2, 1, 2},                   // negative answers
+      {0, 0, 0, 2, 1, 2},                          // every answer failed
+      {100, 100, 50, 100, 99, 100},                // K1 capped at N - 1, so K2 = K1 + 1 = N
+      {100, 150, 200, 100, 99, 100},               // both caps
+      {100, 10, 10, 100, 10, 11},                  // K2 equal to K1 is raised past it
+      {100, 10, 3, 100, 10, 11},                   // K2 below K1 likewise
+      {100, 10, 500, 100, 10, 100},                // K2 capped at N
+      {2, 1, 2, 2, 1, 2},                          // the smallest lot
       {32767, 32767, 32767, 32767, 32766, 32767},  // no upper limit on N
-      {40, 39, 39, 40, 39, 40},           // K1 = N - 1 forces K2 = N
+      {40, 39, 39, 40, 39, 40},                    // K1 = N - 1 forces K2 = N
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.N << " " << c.K1 << " " << c.K2);
@@ -44,9 +44,9 @@ TEST(CorrectionsTest, AcceptanceLevelIsCappedAtOneAndFlooredWithWarning) {
     bool warning;
   };
   const Case cases[] = {
-      {0.95, 0.95, false}, {1.0, 1.0, false},  {1.5, 1.0, false}, {inf, 1.0, false},
-      {0.5, 0.5, false},   {0.4999, 0.5, true}, {0.0, 0.5, true}, {-3.0, 0.5, true},
-      {-inf, 0.5, true},
+      {0.95, 0.95, false}, {1.0, 1.0, false}, {1.5, 1.0, false},
+      {inf, 1.0, false},   {0.5, 0.5, false}, {0.4999, 0.5, true},
+      {0.0, 0.5, true},    {-3.0, 0.5, true}, {-inf, 0.5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
@@ -62,14 +62,12 @@ TEST(CorrectionsTest, RejectionLevelFloorAtAlphaComesBeforeTheWarning) {
     bool warning;
   };
   const Case cases[] = {
-      {0.90, 0.05, 0.90, false},
-      {1.2, 0.05, 1.0, false},
-      {0.3, 0.05, 0.5, true},   // below 0.5: warned
-      {0.3, 0.5, 0.5, false},   // raised to alpha = 0.5 first, so no warning
-      {0.0, 0.5, 0.5, false},   // likewise for a failed answer
-      {0.1, 0.2, 0.5, true},    // raised to alpha, still below 0.5: warned
-      {0.5, 0.0, 0.5, false},
-      {0.45, 0.45, 0.5, true},
+      {0.90, 0.05, 0.90, false}, {1.2, 0.05, 1.0, false},
+      {0.3, 0.05, 0.5, true},  // below 0.5: warned
+      {0.3, 0.5, 0.5, false},  // raised to alpha = 0.5 first, so no warning
+      {0.0, 0.5, 0.5, false},  // likewise for a failed answer
+      {0.1, 0.2, 0.5, true},   // raised to alpha, still below 0.5: warned
+      {0.5, 0.0, 0.5, false},    {0.45, 0.45, 0.5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.given << " alpha " << c.alpha);

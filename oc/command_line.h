@@ -1,0 +1,47 @@
+// The command line of kestor-oc:
+//   kestor-oc [--csv FILE] [--svg FILE] N K1 K2 ACCEPT REJECT
+// and the notes on standard error about values the corrections changed.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/corrections.h"
+
+namespace kestor {
+
+struct OcCommand {
+  enum class Action { kRun, kHelp, kVersion, kError };
+  Action action = Action::kError;
+  std::string csv_path;              ///< Empty when no CSV file is asked for.
+  std::string svg_path;              ///< Empty when no chart is asked for.
+  RawParameters raw;                 ///< The five values, before any correction.
+  std::array<std::string, 5> given;  ///< The five values as typed.
+  std::string error;                 ///< For kError: one line, without the program name.
+};
+
+/// Names of the five values, in their order on the command line.
+inline constexpr std::array<std::string_view, 5> kValueNames = {"N", "K1", "K2", "ACCEPT",
+                                                                "REJECT"};
+
+/// Parses the arguments after the program name. N, K1 and K2 must be whole
+/// numbers in -32768..32767, ACCEPT and REJECT decimal numbers, each the
+/// whole argument. An argument that begins with '-' and a digit or a point
+/// is a number, not an option; "--" ends the options.
+OcCommand parse_command_line(std::span<const std::string_view> args);
+
+/// One line for each value that the corrections changed, in the order of the
+/// values: its name, the value given, the value used and why.
+std::vector<std::string> correction_notes(const OcCommand& command,
+                                          const CorrectedParameters& corrected);
+
+/// The text of --help.
+std::string usage_text();
+
+/// The shortest decimal form that reads back as the same double.
+std::string shortest_double(double value);
+
+}  // namespace kestor

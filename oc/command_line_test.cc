@@ -1,0 +1,138 @@
+#include "oc/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace kestor {
+namespace {
+
+OcCommand parse(std::vector<std::string_view> args) { return parse_command_line(args); }
+
+TEST(CommandLineTest, ValuesAndOptions) {
+  const OcCommand plain = parse({"100", "2", "10", "0.95", "0.90"});
+  ASSERT_EQ(plain.action, OcCommand::Action::kRun);
+  EXPECT_EQ(plain.raw.N, 100);
+  EXPECT_EQ(plain.raw.K1, 2);
+  EXPECT_EQ(plain.raw.K2, 10);
+  EXPECT_EQ(plain.raw.one_minus_alpha, 0.95);
+  EXPECT_EQ(plain.raw.one_minus_beta, 0.90);
+  EXPECT_TRUE(plain.csv_path.empty());
+  EXPECT_TRUE(plain.svg_path.empty());
+  EXPECT_EQ(plain.given[4], "0.90");
+
+  // Options anywhere, in both spellings; negative numbers are values.
+  const OcCommand mixed = parse({"--csv", "a.csv", "-7", "--svg=b.svg", "-0", "+3", "-.5", "1e0"});
+  ASSERT_EQ(mixed.action, OcCommand::Action::kRun) << mixed.error;
+  EXPECT_EQ(mixed.csv_path, "a.csv");
+  EXPECT_EQ(mixed.svg_path, "b.svg");
+  EXPECT_EQ(mixed.raw.N, -7);
+  EXPECT_EQ(mixed.raw.K1, 0);
+  EXPECT_EQ(mixed.raw.K2, 3);
+  EXPECT_EQ(mixed.raw.one_minus_alpha, -0.5);
+  EXPECT_EQ(mixed.raw.one_minus_beta, 1.0);
+
+  // The integer range ends exactly at the 16-bit limits; "--" ends options.
+  const OcCommand limits = parse({"--", "32767", "-32768", "5", ".5", "1E-3"});
+  ASSERT_EQ(limits.action, OcCommand::Action::kRun) << limits.error;
+  EXPECT_EQ(limits.raw.N, 32767);
+  EXPECT_EQ(limits.raw.K1, -32768);
+  EXPECT_EQ(limits.raw.one_minus_alpha, 0.5);
+  EXPECT_EQ(limits.raw.one_minus_beta, 0.001);
+
+  // Decimals are read as the dialogue reads them: past the double range the
+  // value is infinite, and the correction then caps it.
+  const OcCommand huge = parse({"10", "1", "2", "1e999", "-1e999"});
+  ASSERT_EQ(huge.action, OcCommand::Action::kRun);
+  EXPECT_GT(huge.raw.one_minus_alpha, 1e308);
+  EXPECT_LT(huge.raw.one_minus_beta, -1e308);
+
+  EXPECT_EQ(parse({"--help", "junk"}).action, OcCommand::Action::kHelp);
+  EXPECT_EQ(parse({"1", "-h"}).action, OcCommand::Action::kHelp);
+  EXPECT_EQ(parse({"--version"}).action, OcCommand::Action::kVersion);
+}
+
+TEST(CommandLineTest, ErrorsNameTheArgument) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "missing argument N"},
+      {{"100", "2", "10", "0.95"}, "missing argument REJECT"},
+      {{"100", "2", "10", "0.95", "0.9", "7"}, "unexpected argument '7' after REJECT"},
+      {{"12x", "2", "10", "0.95", "0.9"}, "N: '12x' is not a whole number"},
+      {{"100", " 2", "10", "0.95", "0.9"}, "K1: ' 2' is not a whole number"},
+      {{"100", "2", "10.0", "0.95", "0.9"}, "K2: '10.0' is not a whole number"},
+      {{"100", "2", "", "0.95", "0.9"}, "K2: '' is not a whole number"},
+      {{"40000", "2", "10", "0.95", "0.9"}, "N: 40000 is outside -32768..32767"},
+      {{"100", "-32769", "10", "0.95", "0.9"}, "K1: -32769 is outside -32768..32767"},
+      {{"100", "2", "99999999999999999999", "0.95", "0.9"},
+       "K2: 99999999999999999999 is outside -32768..32767"},
+      {{"100", "2", "10", "0.95x", "0.9"}, "ACCEPT: '0.95x' is not a decimal number"},
+      {{"100", "2", "10", "0.95", "nan"}, "REJECT: 'nan' is not a decimal number"},
+      {{"100", "2", "10", "inf", "0.9"}, "ACCEPT: 'inf' is not a decimal number"},
+      {{"100", "2", "10", "0x1p-1", "0.9"}, "ACCEPT: '0x1p-1' is not a decimal number"},
+      {{"100", "2", "10", ".", "0.9"}, "ACCEPT: '.' is not a decimal number"},
+      {{"100", "2", "10", "1e+", "0.9"}, "ACCEPT: '1e+' is not a decimal number"},
+      {{"100", "2", "10", "0.95", "-"}, "REJECT: '-' is not a decimal number"},
+      {{"--csv"}, "option --csv needs a file name"},
+      {{"--svg="}, "option --svg needs a file name"},
+      {{"--chart", "x"}, "unknown option '--chart'"},
+      {{"-x", "100"}, "unknown option '-x'"},
+  };
+  for (const Case& c : cases) {
+    const OcCommand command = parse(c.args);
+    EXPECT_EQ(command.action, OcCommand::Action::kError) << c.error;
+    EXPECT_EQ(command.error, c.error);
+  }
+}
+
+TEST(CommandLineTest, NotesNameEveryCorrectedValue) {
+  auto notes_for = [](std::vector<std::string_view> args) {
+    const OcCommand command = parse_command_line(args);
+    EXPECT_EQ(command.action, OcCommand::Action::kRun) << command.error;
+    return correction_notes(command, corrected_parameters(command.raw));
+  };
+  EXPECT_TRUE(notes_for({"100", "2", "10", "0.95", "0.90"}).empty());
+
+  const std::vector<std::string> all = notes_for({"1", "0", "-4", "0.3", "1.5"});
+  const std::vector<std::string> want_all = {
+      "N 1 corrected to 2: a lot holds at least 2 items",
+      "K1 0 corrected to 1: K1 is 1 to N - 1 = 1",
+      "K2 -4 corrected to 2: K2 is K1 + 1 = 2 to N = 2",
+      "ACCEPT 0.3 corrected to 0.5: WARNING: the acceptance level is usually chosen to be large",
+      "REJECT 1.5 corrected to 1: a probability is at most 1",
+  };
+  EXPECT_EQ(all, want_all);
+
+  // With 1-alpha 0.5 an answer below 0.5 is raised to alpha, without warning.
+  const std::vector<std::string> floor = notes_for({"100", "200", "300", "0.5", "0.2"});
+  const std::vector<std::string> want_floor = {
+      "K1 200 corrected to 99: K1 is 1 to N - 1 = 99",
+      "K2 300 corrected to 100: K2 is K1 + 1 = 100 to N = 100",
+      "REJECT 0.2 corrected to 0.5: the rejection probability is at least alpha = 0.5",
+  };
+  EXPECT_EQ(floor, want_floor);
+
+  const std::vector<std::string> warned = notes_for({"100", "2", "10", "2", "0.1"});
+  const std::vector<std::string> want_warned = {
+      "ACCEPT 2 corrected to 1: a probability is at most 1",
+      "REJECT 0.1 corrected to 0.5: WARNING: the rejection level is usually chosen to be large",
+  };
+  EXPECT_EQ(warned, want_warned);
+}
+
+TEST(CommandLineTest, ShortestDoubleReadsBack) {
+  for (const double v : {0.95, 0.1, 1.0 - 0.8, 1e-300, 5e-324, 18.0 / 7.0, 32767.0}) {
+    const std::string text = shortest_double(v);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+  }
+  EXPECT_EQ(shortest_double(0.5), "0.5");
+  EXPECT_EQ(shortest_double(1.0 - 0.8), "0.19999999999999996");
+}
+
+}  // namespace
+}  // namespace kestor

@@ -1,0 +1,19 @@
+// The operating characteristic as CSV: a header and one row per k, fields
+// separated by commas, lines ended by CR LF. Every value is written in the
+// shortest form that reads back as the same double, so nothing computed is
+// lost between the program and a spreadsheet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "oc/oc_curve.h"
+
+namespace kestor {
+
+inline constexpr const char* kOcCsvHeader = "k,p_accept,p_reject,p_undecided,asn,aoq,ati";
+
+/// The whole file; element k of `points` gives the row of k.
+std::string oc_csv(const std::vector<OcPoint>& points);
+
+}  // namespace kestor

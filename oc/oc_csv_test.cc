@@ -1,0 +1,58 @@
+#include "oc/oc_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestor {
+namespace {
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+TEST(OcCsvTest, EveryValueReadsBackAsTheSameDouble) {
+  // Values whose shortest forms need all 17 digits, exponents, subnormals.
+  const std::vector<OcPoint> points = {
+      {1.0, 0.0, 0.0, 2.0, 0.0, 2.0},
+      {1.0 / 3.0, 2.0 / 3.0, 0.0, 52.99999999999999, 0.1 + 0.2, 32767.0},
+      {1e-300, 1.0 - 1e-16, std::numeric_limits<double>::denorm_min(), 1.0 / 7.0,
+       std::nextafter(0.5, 1.0), 1e5 / 3.0},
+  };
+  const std::string csv = oc_csv(points);
+  ASSERT_GE(csv.size(), 2u);
+  EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+  std::vector<std::string> lines = split(csv, "\r\n");
+  lines.pop_back();  // after the last line end
+  ASSERT_EQ(lines.size(), points.size() + 1);
+  EXPECT_EQ(lines[0], "k,p_accept,p_reject,p_undecided,asn,aoq,ati");
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    SCOPED_TRACE(lines[k + 1]);
+    const std::vector<std::string> fields = split(lines[k + 1], ",");
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[0], std::to_string(k));
+    const OcPoint& p = points[k];
+    const double want[] = {p.p_accept, p.p_reject, p.p_undecided, p.asn, p.aoq, p.ati};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(std::strtod(fields[i + 1].c_str(), nullptr), want[i]) << fields[i + 1];
+      EXPECT_EQ(fields[i + 1].find_first_of(" \"\t"), std::string::npos);
+    }
+  }
+  // Shortest: plain values stay short.
+  EXPECT_EQ(lines[1], "0,1,0,0,2,0,2");
+}
+
+}  // namespace
+}  // namespace kestor

@@ -1,0 +1,57 @@
+// The operating characteristic of a plan, worked out exactly for every
+// number k of nonconforming items in the lot.
+//
+// Inspection draws items one at a time without replacement; after n items
+// with d nonconforming the next one is nonconforming with probability
+// (k - d) / (N - n). From sample size 2 on, each sample size judges its
+// count: accept when d is at most its acceptance number, otherwise reject
+// when d is at least its rejection number, otherwise go on. The recursion
+// carries the probability of every undecided state (n, d) forward in double
+// precision; nothing is simulated and nothing is cut off.
+#pragma once
+
+#include <vector>
+
+#include "oc/plan_design.h"
+
+namespace kestor {
+
+/// What the plan does with a lot holding k nonconforming items.
+struct OcPoint {
+  double p_accept = 0.0;
+  double p_reject = 0.0;
+  /// The chance that the plan's last sample size passes without a decision
+  /// (0 for a plan that closes).
+  double p_undecided = 0.0;
+  /// Expected items inspected until the decision; an undecided run counts
+  /// the last sample size.
+  double asn = 0.0;
+  /// Average outgoing quality under rectifying inspection: rejected lots are
+  /// inspected in full and cleared, accepted lots keep the nonconforming
+  /// items not drawn. E[(k - d) on acceptance] / N.
+  double aoq = 0.0;
+  /// Average total inspection: items inspected in accepted lots plus N for
+  /// rejected and undecided lots.
+  double ati = 0.0;
+};
+
+/// Scratch storage of evaluate_lot(), reused from one k to the next: the
+/// probabilities of the undecided states before and after a draw.
+struct OcWorkspace {
+  std::vector<double> before;
+  std::vector<double> after;
+  /// 1 / (N - n) for n = 0, 1, ...; worked out once for the lot size below.
+  std::vector<double> inverse;
+  int inverse_lot_size = 0;
+};
+
+/// Evaluates the plan for a lot holding `k` nonconforming items.
+/// REQUIRES: 0 <= k <= plan.lot_size, plan.last_sample_size() <= plan.lot_size.
+OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace);
+
+/// Evaluates the plan for every k from 0 to N; element k belongs to k.
+/// The lots are shared out over `threads` threads (0: one per core); the
+/// result does not depend on how many.
+std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, unsigned threads = 0);
+
+}  // namespace kestor

@@ -1,0 +1,312 @@
+#include "oc/oc_curve.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "control/corrections.h"
+#include "oc/plan_design.h"
+
+namespace kestor {
+namespace {
+
+/// Bounds of a comparison with an independent computation: probabilities and
+/// the AOQ absolutely, the item counts relative to their size.
+void expect_close(const OcPoint& got, const OcPoint& want, double tolerance) {
+  EXPECT_NEAR(got.p_accept, want.p_accept, tolerance);
+  EXPECT_NEAR(got.p_reject, want.p_reject, tolerance);
+  EXPECT_NEAR(got.p_undecided, want.p_undecided, tolerance);
+  EXPECT_NEAR(got.aoq, want.aoq, tolerance);
+  EXPECT_NEAR(got.asn, want.asn, tolerance * std::max(1.0, want.asn));
+  EXPECT_NEAR(got.ati, want.ati, tolerance * std::max(1.0, want.ati));
+}
+
+/// Judges a count the way an inspector reads the plan: accept at or below
+/// the acceptance number, else reject at or above the rejection number.
+enum class Verdict { kGoOn, kAccept, kReject };
+Verdict judge(const PlanStep& step, int d) {
+  if (step.acceptance >= 0 && d <= step.acceptance) return Verdict::kAccept;
+  if (step.rejection != kNoRejection && d >= step.rejection) return Verdict::kReject;
+  return Verdict::kGoOn;
+}
+
+/// Every arrangement of k nonconforming items among the N positions of the
+/// lot is equally likely; each is walked through the plan item by item.
+std::vector<OcPoint> brute_force(const SamplingPlan& plan) {
+  const int N = plan.lot_size;
+  const int last = plan.last_sample_size();
+  std::vector<OcPoint> result;
+  for (int k = 0; k <= N; ++k) {
+    int64_t arrangements = 0, accepted = 0, rejected = 0, undecided = 0;
+    int64_t items_accepted = 0, items_decided = 0, outgoing = 0;
+    for (uint32_t lot = 0; lot < (1u << N); ++lot) {
+      if (std::popcount(lot) != k) continue;
+      ++arrangements;
+      int d = 0;
+      Verdict verdict = Verdict::kGoOn;
+      int n = 0;
+      while (n < last && verdict == Verdict::kGoOn) {
+        d += (lot >> n) & 1u;
+        ++n;
+        if (n >= 2) verdict = judge(plan.step(n), d);
+      }
+      switch (verdict) {
+        case Verdict::kAccept:
+          ++accepted;
+          items_accepted += n;
+          items_decided += n;
+          outgoing += k - d;
+          break;
+        case Verdict::kReject:
+          ++rejected;
+          items_decided += n;
+          break;
+        case Verdict::kGoOn:
+          ++undecided;
+          items_decided += n;
+          break;
+      }
+    }
+    const double total = static_cast<double>(arrangements);
+    OcPoint p;
+    p.p_accept = accepted / total;
+    p.p_reject = rejected / total;
+    p.p_undecided = undecided / total;
+    p.asn = items_decided / total;
+    p.aoq = outgoing / total / N;
+    p.ati = (items_accepted + static_cast<double>(rejected + undecided) * N) / total;
+    result.push_back(p);
+  }
+  return result;
+}
+
+/// The recursion over every state (n, d), 0 <= d <= n, in exact rationals.
+OcPoint exact_recursion(const SamplingPlan& plan, int k) {
+  const int N = plan.lot_size;
+  const int last = plan.last_sample_size();
+  std::vector<mpq_class> open(1, mpq_class(1));
+  mpq_class accept, reject, items_accepted, items_rejected, outgoing;
+  for (int n = 0; n < last; ++n) {
+    std::vector<mpq_class> next(n + 2);
+    for (int d = 0; d <= n; ++d) {
+      if (open[d] == 0) continue;
+      mpq_class bad(k - d, N - n), good(N - n - (k - d), N - n);
+      bad.canonicalize();
+      good.canonicalize();
+      if (k - d > 0) next[d + 1] += open[d] * bad;
+      if (N - n - (k - d) > 0) next[d] += open[d] * good;
+    }
+    const int size = n + 1;
+    if (size >= 2) {
+      for (int d = 0; d <= size; ++d) {
+        switch (judge(plan.step(size), d)) {
+          case Verdict::kAccept:
+            accept += next[d];
+            items_accepted += next[d] * size;
+            outgoing += next[d] * (k - d);
+            next[d] = 0;
+            break;
+          case Verdict::kReject:
+            reject += next[d];
+            items_rejected += next[d] * size;
+            next[d] = 0;
+            break;
+          case Verdict::kGoOn:
+            break;
+        }
+      }
+    }
+    open = std::move(next);
+  }
+  mpq_class undecided;
+  for (const mpq_class& m : open) undecided += m;
+  OcPoint p;
+  p.p_accept = accept.get_d();
+  p.p_reject = reject.get_d();
+  p.p_undecided = undecided.get_d();
+  p.asn = mpq_class(items_accepted + items_rejected + undecided * last).get_d();
+  p.aoq = mpq_class(outgoing / N).get_d();
+  p.ati = mpq_class(items_accepted + (reject + undecided) * N).get_d();
+  return p;
+}
+
+/// A plan of `last` sample sizes with numbers drawn at random, as the engine
+/// could leave them and beyond: sizes without numbers, wide and narrow
+/// continue bands, and now and then numbers that overlap.
+SamplingPlan random_plan(int N, int last, bool closing, std::mt19937& rng) {
+  SamplingPlan plan;
+  plan.lot_size = static_cast<int16_t>(N);
+  for (int n = 2; n <= last; ++n) {
+    PlanStep step;
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int a = pick(-1, n);
+    step.acceptance = static_cast<int16_t>(a);
+    const int kind = pick(0, 9);
+    if (kind == 0) {
+      step.rejection = kNoRejection;
+    } else if (kind == 1) {
+      step.rejection = static_cast<int16_t>(pick(1, std::max(1, a)));  // overlapping
+    } else {
+      step.rejection = static_cast<int16_t>(pick(std::max(1, a + 1), n + 1));
+    }
+    plan.steps.push_back(step);
+  }
+  if (closing && last >= 2) {
+    PlanStep& end = plan.steps.back();
+    const int a = std::uniform_int_distribution<int>(0, last - 1)(rng);
+    end.acceptance = static_cast<int16_t>(a);
+    end.rejection = static_cast<int16_t>(a + 1);
+  }
+  return plan;
+}
+
+PlanParameters parameters(int N, int K1, int K2, double accept, double reject) {
+  return corrected_parameters({static_cast<int16_t>(N), static_cast<int16_t>(K1),
+                               static_cast<int16_t>(K2), accept, reject})
+      .params;
+}
+
+TEST(OcCurveTest, SmallestLotByHand) {
+  // N 2, K1 1, K2 2 closes at sample size 2 with numbers 1 and 2: both items
+  // are always drawn, and only k = 2 rejects.
+  const PlanDesign design = design_plan(parameters(2, 1, 2, 0.95, 0.90));
+  ASSERT_EQ(design.end, DesignEnd::kComplete);
+  const std::vector<OcPoint> oc = evaluate_oc(design.plan, 1);
+  ASSERT_EQ(oc.size(), 3u);
+  for (int k = 0; k <= 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(oc[k].p_accept, k < 2 ? 1.0 : 0.0);
+    EXPECT_EQ(oc[k].p_reject, k < 2 ? 0.0 : 1.0);
+    EXPECT_EQ(oc[k].p_undecided, 0.0);
+    EXPECT_EQ(oc[k].asn, 2.0);
+    EXPECT_EQ(oc[k].aoq, 0.0);  // nothing is left undrawn
+    EXPECT_EQ(oc[k].ati, 2.0);
+  }
+}
+
+TEST(OcCurveTest, UndecidedLotsCountTheirItems) {
+  // N 4, one sample size: 2 items, accept at 0, reject at 2. With k = 1 half
+  // the samples hold no nonconforming item (C(3,2) / C(4,2)).
+  SamplingPlan plan;
+  plan.lot_size = 4;
+  plan.steps = {{0, 2}};
+  OcWorkspace workspace;
+  const OcPoint p = evaluate_lot(plan, 1, workspace);
+  EXPECT_DOUBLE_EQ(p.p_accept, 0.5);
+  EXPECT_EQ(p.p_reject, 0.0);
+  EXPECT_DOUBLE_EQ(p.p_undecided, 0.5);
+  EXPECT_DOUBLE_EQ(p.asn, 2.0);
+  EXPECT_DOUBLE_EQ(p.aoq, 0.5 * 1 / 4);  // the one nonconforming item passes
+  EXPECT_DOUBLE_EQ(p.ati, 0.5 * 2 + 0.5 * 4);
+
+  // A plan that judges no sample size leaves every lot undecided, uninspected.
+  plan.steps.clear();
+  const OcPoint none = evaluate_lot(plan, 3, workspace);
+  EXPECT_EQ(none.p_undecided, 1.0);
+  EXPECT_EQ(none.p_accept + none.p_reject, 0.0);
+  EXPECT_EQ(none.asn, 0.0);
+  EXPECT_EQ(none.ati, 4.0);
+}
+
+TEST(OcCurveTest, MatchesEveryArrangementOfTinyLots) {
+  std::mt19937 rng(20240611);
+  std::vector<SamplingPlan> plans;
+  for (int N = 2; N <= 12; ++N) {
+    for (int trial = 0; trial < 6; ++trial) {
+      const int last = std::uniform_int_distribution<int>(0, N)(rng);
+      plans.push_back(random_plan(N, last, trial % 2 == 0, rng));
+    }
+  }
+  // And the engine's own plans, closing, running to the lot's end, and with
+  // the limits at their extremes.
+  for (const PlanParameters& p :
+       {parameters(12, 2, 6, 0.95, 0.90), parameters(12, 1, 2, 0.99999, 0.90),
+        parameters(10, 3, 4, 0.80, 0.80), parameters(11, 1, 10, 1.0, 1.0),
+        parameters(9, 2, 5, 0.5, 0.5), parameters(12, 5, 6, 0.95, 0.90)}) {
+    plans.push_back(design_plan(p).plan);
+  }
+  for (const SamplingPlan& plan : plans) {
+    SCOPED_TRACE(testing::Message()
+                 << "N " << plan.lot_size << ", last " << plan.last_sample_size());
+    const std::vector<OcPoint> want = brute_force(plan);
+    const std::vector<OcPoint> got = evaluate_oc(plan, 1);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      SCOPED_TRACE(k);
+      expect_close(got[k], want[k], 1e-12);
+    }
+  }
+}
+
+TEST(OcCurveTest, MatchesTheExactRecursionInRationals) {
+  std::mt19937 rng(77);
+  std::vector<SamplingPlan> plans = {
+      design_plan(parameters(100, 2, 10, 0.95, 0.90)).plan,    // closes at 53
+      design_plan(parameters(50, 2, 10, 1.0, 0.90)).plan,      // alpha 0
+      design_plan(parameters(50, 2, 10, 0.99999, 0.90)).plan,  // runs to the lot's end
+      design_plan(parameters(40, 5, 6, 0.95, 0.90)).plan,
+  };
+  for (const int N : {30, 60}) plans.push_back(random_plan(N, N, false, rng));
+  plans.push_back(random_plan(45, 30, true, rng));
+  for (const SamplingPlan& plan : plans) {
+    SCOPED_TRACE(testing::Message()
+                 << "N " << plan.lot_size << ", last " << plan.last_sample_size());
+    const std::vector<OcPoint> got = evaluate_oc(plan, 2);
+    for (int k = 0; k <= plan.lot_size; ++k) {
+      SCOPED_TRACE(k);
+      expect_close(got[k], exact_recursion(plan, k), 1e-12);
+    }
+  }
+}
+
+TEST(OcCurveTest, InvariantsOverRandomPlans) {
+  std::mt19937 rng(4242);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int N = std::uniform_int_distribution<int>(2, 400)(rng);
+    const int last = std::uniform_int_distribution<int>(2, std::min(N, 150))(rng);
+    const SamplingPlan plan = random_plan(N, last, trial % 2 == 0, rng);
+    const bool closing = plan.complete();
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", N " << N << ", last " << last);
+    const std::vector<OcPoint> oc = evaluate_oc(plan);
+    for (int k = 0; k <= N; ++k) {
+      const OcPoint& p = oc[k];
+      ASSERT_NEAR(p.p_accept + p.p_reject + p.p_undecided, 1.0, 1e-12) << "k " << k;
+      ASSERT_GE(p.p_accept, 0.0);
+      ASSERT_GE(p.p_undecided, 0.0);
+      ASSERT_LE(p.asn, last + 1e-9);
+      if (closing) {
+        ASSERT_EQ(p.p_undecided, 0.0) << "k " << k;
+      }
+      if (k > 0) {
+        ASSERT_LE(oc[k].p_accept, oc[k - 1].p_accept + 1e-15) << "k " << k;
+      }
+    }
+    if (closing) {
+      EXPECT_EQ(oc[0].p_accept, 1.0);
+    }
+  }
+}
+
+TEST(OcCurveTest, ThreadCountDoesNotChangeTheResult) {
+  const SamplingPlan plan = design_plan(parameters(3000, 30, 300, 0.95, 0.90)).plan;
+  const std::vector<OcPoint> one = evaluate_oc(plan, 1);
+  for (const unsigned threads : {2u, 7u, 0u}) {
+    const std::vector<OcPoint> many = evaluate_oc(plan, threads);
+    ASSERT_EQ(many.size(), one.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+      // Bit for bit: every lot is worked out alone, whichever thread takes it.
+      ASSERT_EQ(many[k].p_accept, one[k].p_accept) << k;
+      ASSERT_EQ(many[k].asn, one[k].asn) << k;
+      ASSERT_EQ(many[k].ati, one[k].ati) << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestor

@@ -1,0 +1,42 @@
+// The figures an engineer reads first: the actual risks beside the nominal
+// ones, the ASN at K1 and K2, the largest ASN and the AOQL.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/plan_types.h"
+#include "oc/oc_curve.h"
+#include "oc/plan_design.h"
+
+namespace kestor {
+
+struct OcSummary {
+  double actual_alpha = 0.0;  ///< P(reject | k = K1)
+  double actual_beta = 0.0;   ///< P(accept | k = K2)
+  double undecided_k1 = 0.0;  ///< P(undecided | k = K1)
+  double undecided_k2 = 0.0;  ///< P(undecided | k = K2)
+  double asn_k1 = 0.0;
+  double asn_k2 = 0.0;
+  double max_asn = 0.0;  ///< The largest ASN over k, at the smallest k that has it.
+  int max_asn_k = 0;
+  double aoql = 0.0;  ///< The largest AOQ over k, at the smallest k that has it.
+  int aoql_k = 0;
+};
+
+/// REQUIRES: points.size() == params.N + 1.
+OcSummary summarize_oc(const PlanParameters& params, const std::vector<OcPoint>& points);
+
+/// How the design ended, in one sentence: where the plan closes, or that it
+/// runs to the end of the lot, or which capacity ran out and which sample
+/// sizes the evaluation covers.
+std::string design_outcome(const PlanDesign& design);
+
+/// Which capacity ran out, for a design that ended with kExhausted.
+std::string exhausted_capacity(const PlanDesign& design);
+
+/// The summary for standard output, several lines, each ending in '\n'.
+std::string summary_text(const PlanParameters& params, const PlanDesign& design,
+                         const OcSummary& summary);
+
+}  // namespace kestor

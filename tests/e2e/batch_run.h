@@ -1,0 +1,38 @@
+// Running the built program without a terminal: answers from a file, output
+// captured, every key wait over at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/scratch_dir.h"
+
+namespace kestor::e2e {
+
+/// How long a run without a terminal may take before it is killed.
+inline constexpr int kBatchTimeoutMs = 60000;
+
+struct BatchResult {
+  std::string out;  ///< standard output
+  std::string err;  ///< standard error
+  /// Exit status; 128 + the signal number when a signal ended the program;
+  /// -1 when it was still running at the timeout and had to be killed.
+  int status = -1;
+};
+
+/// Runs the program in `dir.work()` with `args` after the program name, in a
+/// session of its own (so it has no controlling terminal even when the test
+/// runner has one), standard input read from a file holding `answers`.
+BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers,
+                                 const std::vector<std::string>& args = {},
+                                 int timeout_ms = kBatchTimeoutMs);
+
+/// The status of a child that waitpid() reported.
+int exit_status_of(int wait_status);
+
+/// The argument vector of an exec of the program: the program's name first,
+/// then `args`; the pointers stay valid while `args` lives.
+std::vector<char*> program_argv(const std::vector<std::string>& args);
+
+}  // namespace kestor::e2e

@@ -1,0 +1,26 @@
+#include "tests/e2e/console_text.h"
+
+namespace kestor::e2e {
+
+std::string closing_messages(std::string_view plan_name, std::string_view detail_name) {
+  std::string text;
+  text.append("\n\nKESTOR wrote an Output File named... ").append(plan_name).append("\n");
+  text.append("\nYou can use the DOS invocation...  TYPE ").append(plan_name).append("\n");
+  text.append("\nto review the proposed Sequential Sampling Plan.\n");
+  if (!detail_name.empty()) {
+    text.append("\n\nKESTOR also wrote a file named ").append(detail_name).append("\n");
+    text.append("\nof relatively esoteric, detailed calculations.\n");
+    text.append("\nYou can view it with...  TYPE ").append(detail_name).append("\n");
+  }
+  text.append(kExitKey);
+  return text;
+}
+
+std::string naming_messages(std::string_view out) {
+  if (!out.starts_with(kBanner)) return {};
+  out.remove_prefix(kBanner.size());
+  const std::size_t end = out.find(kExplanationStart);
+  return std::string(end == std::string_view::npos ? out : out.substr(0, end));
+}
+
+}  // namespace kestor::e2e

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Installs the built programs as a user would and runs the installed copies.
+#
+#   package_test.sh install BUILD_DIR SOURCE_DIR VERSION WITH_OC
+#       `cmake --install` into a scratch prefix.
+#   package_test.sh deb BUILD_DIR SOURCE_DIR VERSION WITH_OC
+#       `cpack -G DEB`, then `dpkg -x` of the package into a scratch root.
+#
+# Either way the installed kestor runs without a terminal on answers from a
+# file, in an empty directory, and must write exactly the golden console text
+# and reports; both manual pages must render with `man -l` and pass
+# `groff -ww` without a warning. WITH_OC is 1 when kestor-oc is built.
+# CMAKE_COMMAND and CPACK_COMMAND name the tools (default: from PATH).
+set -uo pipefail
+
+mode=$1
+build=$(cd "$2" && pwd) || exit 2
+source=$(cd "$3" && pwd) || exit 2
+version=$4
+with_oc=$5
+cmake=${CMAKE_COMMAND:-cmake}
+cpack=${CPACK_COMMAND:-cpack}
+golden=$source/tests/golden
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs the installed kestor on a golden scenario in a fresh directory.
+check_kestor_run() {
+  local bin=$1 scenario=$2
+  local dir
+  dir=$(mktemp -d "$scratch/run.XXXXXX")
+  local args=()
+  [ -s "$golden/$scenario/args" ] && args=("$(cat "$golden/$scenario/args")")
+  (cd "$dir" && setsid -w "$bin" "${args[@]}" <"$golden/$scenario/answers" >stdout 2>stderr)
+  local status=$?
+  [ "$status" -eq 0 ] || fail "$scenario: kestor exited with $status"
+  [ -s "$dir/stderr" ] && fail "$scenario: kestor wrote on standard error: $(head -c 200 "$dir/stderr")"
+  cmp -s "$dir/stdout" "$golden/$scenario/stdout" || fail "$scenario: console text differs"
+  local plan_name detail_name
+  { read -r plan_name; read -r detail_name; } <"$golden/$scenario/names"
+  cmp -s "$dir/$plan_name" "$golden/$scenario/plan" || fail "$scenario: $plan_name differs"
+  cmp -s "$dir/$detail_name" "$golden/$scenario/detail" || fail "$scenario: $detail_name differs"
+}
+
+# Renders an installed manual page as man(1) does and checks it for warnings.
+# Leaves the rendered text in $scratch/NAME.txt.
+check_page() {
+  local page=$1 name=$2 title=$3
+  local text=$scratch/$name.txt
+  if [ ! -f "$page" ]; then
+    fail "$name: no manual page at $page"
+    return
+  fi
+  LC_ALL=C MANWIDTH=80 man --warnings -l "$page" >"$text" 2>"$scratch/$name.err" ||
+    fail "$name: man -l exited with $?"
+  [ -s "$scratch/$name.err" ] && fail "$name: man -l warned: $(head -c 400 "$scratch/$name.err")"
+  local lint
+  lint=$(gzip -dc "$page" | LC_ALL=C groff -ww -z -man 2>&1)
+  [ -n "$lint" ] && fail "$name: groff -ww warned: $lint"
+  head -n 1 "$text" | grep -q "^$title(1) " || fail "$name: the page is not $title(1)"
+  tail -n 1 "$text" | grep -q "KESTOR $version " || fail "$name: the footer does not carry KESTOR $version"
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    grep -q "^$section\$" "$text" || fail "$name: no $section section"
+  done
+}
+
+# The installed kestor-oc: its version is the package's, and the CSV header
+# that its page documents is the one it writes.
+check_kestor_oc() {
+  local bin=$1
+  local said
+  said=$("$bin" --version)
+  [ "$said" = "kestor-oc $version" ] || fail "kestor-oc --version says '$said'"
+  local dir
+  dir=$(mktemp -d "$scratch/oc.XXXXXX")
+  (cd "$dir" && "$bin" --csv oc.csv 100 2 10 0.95 0.90 >summary) || fail "kestor-oc exited with $?"
+  local written documented
+  written=$(head -n 1 "$dir/oc.csv" | tr -d '\r')
+  documented=$(grep -m 1 -E '^ +k,p_' "$scratch/kestor-oc.txt" | tr -d ' ')
+  [ -n "$written" ] && [ "$written" = "$documented" ] ||
+    fail "kestor-oc writes the CSV header '$written', its page documents '$documented'"
+  grep -q '^The plan closes at sample size 53:' "$dir/summary" ||
+    fail "kestor-oc does not report the plan that closes at sample size 53"
+}
+
+# Everything that an installation under $1 (a prefix such as /usr) holds.
+check_installation() {
+  local prefix=$1
+  for file in bin/kestor share/doc/kestor/plan-report.md share/doc/kestor/examples/kestor.out; do
+    [ -e "$prefix/$file" ] || fail "not installed: $file"
+  done
+  check_page "$prefix/share/man/man1/kestor.1.gz" kestor KESTOR
+  check_kestor_run "$prefix/bin/kestor" n100
+  check_kestor_run "$prefix/bin/kestor" n2  # base name from the argument lot17.dat
+  if [ "$with_oc" = 1 ]; then
+    check_page "$prefix/share/man/man1/kestor-oc.1.gz" kestor-oc KESTOR-OC
+    check_kestor_oc "$prefix/bin/kestor-oc"
+  fi
+}
+
+case $mode in
+  install)
+    "$cmake" --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||
+      { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+    check_installation "$scratch/prefix"
+    ;;
+  deb)
+    "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" \
+      >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+    deb=$scratch/package/kestor_${version}_$(dpkg --print-architecture).deb
+    if [ ! -f "$deb" ]; then
+      fail "no package $(basename "$deb"); cpack made: $(ls "$scratch/package")"
+    else
+      [ "$(dpkg-deb -f "$deb" Package)" = kestor ] || fail "the package is not named kestor"
+      [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package version is not $version"
+      depends=$(dpkg-deb -f "$deb" Depends)
+      [[ $depends == *libc6* && $depends == *libstdc++6* ]] ||
+        fail "the package does not depend on libc6 and libstdc++6: '$depends'"
+      contents=$(dpkg-deb -c "$deb")
+      expected=(./usr/bin/kestor ./usr/share/man/man1/kestor.1.gz)
+      [ "$with_oc" = 1 ] && expected+=(./usr/bin/kestor-oc ./usr/share/man/man1/kestor-oc.1.gz)
+      for path in "${expected[@]}"; do
+        grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
+      done
+      dpkg -x "$deb" "$scratch/root" || fail "dpkg -x failed"
+      check_installation "$scratch/root/usr"
+    fi
+    ;;
+  *)
+    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR VERSION WITH_OC" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "package $mode: all checks passed"
