@@ -2,6 +2,9 @@
 // captured, every key wait over at once.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,23 @@ struct BatchResult {
 BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers,
                                  const std::vector<std::string>& args = {},
                                  int timeout_ms = kBatchTimeoutMs);
+
+/// The conditions of a run that tests of faults set up.
+struct BatchOptions {
+  /// Set: the largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
+  /// ignored, so that a write beyond it fails with EFBIG. Standard output and
+  /// error then reach the test through pipes, which the limit does not bind.
+  std::optional<rlim_t> file_size_limit;
+  /// The program starts with these standard descriptors closed.
+  bool close_stdin = false;
+  bool close_stdout = false;
+  bool close_stderr = false;
+  int timeout_ms = kBatchTimeoutMs;
+};
+
+/// run_without_terminal() under `options`.
+BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers,
+                                 const std::vector<std::string>& args, const BatchOptions& options);
 
 /// The status of a child that waitpid() reported.
 int exit_status_of(int wait_status);

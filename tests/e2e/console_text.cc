@@ -2,16 +2,25 @@
 
 namespace kestor::e2e {
 
-std::string closing_messages(std::string_view plan_name, std::string_view detail_name) {
+std::string plan_written_lines(std::string_view plan_name) {
   std::string text;
   text.append("\n\nKESTOR wrote an Output File named... ").append(plan_name).append("\n");
   text.append("\nYou can use the DOS invocation...  TYPE ").append(plan_name).append("\n");
   text.append("\nto review the proposed Sequential Sampling Plan.\n");
-  if (!detail_name.empty()) {
-    text.append("\n\nKESTOR also wrote a file named ").append(detail_name).append("\n");
-    text.append("\nof relatively esoteric, detailed calculations.\n");
-    text.append("\nYou can view it with...  TYPE ").append(detail_name).append("\n");
-  }
+  return text;
+}
+
+std::string detail_written_lines(std::string_view detail_name) {
+  std::string text;
+  text.append("\n\nKESTOR also wrote a file named ").append(detail_name).append("\n");
+  text.append("\nof relatively esoteric, detailed calculations.\n");
+  text.append("\nYou can view it with...  TYPE ").append(detail_name).append("\n");
+  return text;
+}
+
+std::string closing_messages(std::string_view plan_name, std::string_view detail_name) {
+  std::string text = plan_written_lines(plan_name);
+  if (!detail_name.empty()) text += detail_written_lines(detail_name);
   text.append(kExitKey);
   return text;
 }

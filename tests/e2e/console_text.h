@@ -34,6 +34,11 @@ inline constexpr std::string_view kQuestions[] = {
     "\n\n\tWhat should be the rejection probability at K2 ? [1-beta] : ",
 };
 
+/// The closing lines that announce a plan report written in full.
+std::string plan_written_lines(std::string_view plan_name);
+/// The closing lines that announce a detail report written in full.
+std::string detail_written_lines(std::string_view detail_name);
+
 /// The closing messages and the exit prompt; without a `detail_name` the
 /// lines of the detail report are left out.
 std::string closing_messages(std::string_view plan_name, std::string_view detail_name);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 
 #include "tests/e2e/batch_run.h"
 #include "tests/e2e/scratch_dir.h"
@@ -39,9 +41,18 @@ PtySession::PtySession(const std::string& work_dir, const PtyOptions& options) {
   struct winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
-  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  const struct termios* initial_modes = options.modes ? &*options.modes : nullptr;
+  pid_ = ::forkpty(&master_, nullptr, initial_modes, &size);
   if (pid_ == 0) {
     // The child: session leader with the terminal as its controlling one.
+    // The signals that end a program do so whatever the test runner
+    // ignores or blocks, and a run ended by one leaves no core file.
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const struct rlimit no_core = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     if (options.keep_output_at_ctrl_c) {
       struct termios modes;
       ::tcgetattr(STDIN_FILENO, &modes);
@@ -156,6 +167,18 @@ testing::AssertionResult PtySession::wait_for_line_mode() {
   return wait_for_mode(ICANON | ECHO, ICANON | ECHO, "line mode with echo (an answer awaited)");
 }
 
+testing::AssertionResult PtySession::wait_for_key_mode() {
+  return wait_for_mode(ICANON | ECHO, 0, "key mode without echo (a key awaited)");
+}
+
+void PtySession::send_signal(int signal_number) {
+  if (!reaped_) ::kill(pid_, signal_number);
+}
+
+bool PtySession::modes(struct termios* out) const {
+  return master_ >= 0 && ::tcgetattr(master_, out) == 0;
+}
+
 testing::AssertionResult PtySession::type(std::string_view text) {
   testing::AssertionResult ready = wait_for_line_mode();
   if (ready) send(text);
@@ -163,8 +186,7 @@ testing::AssertionResult PtySession::type(std::string_view text) {
 }
 
 testing::AssertionResult PtySession::press(std::string_view key) {
-  testing::AssertionResult ready =
-      wait_for_mode(ICANON | ECHO, 0, "key mode without echo (a key awaited)");
+  testing::AssertionResult ready = wait_for_key_mode();
   if (ready) send(key);
   return ready;
 }
@@ -201,6 +223,7 @@ testing::AssertionResult PtySession::stays_quiet(int ms) {
   if (::waitpid(pid_, &wait_status, WNOHANG) == pid_) {
     reaped_ = true;
     status_ = exit_status_of(wait_status);
+    end_signal_ = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     return failure("the program ended instead of waiting");
   }
   return testing::AssertionSuccess();
@@ -215,6 +238,7 @@ int PtySession::wait_exit(int timeout_ms) {
     if (done == pid_) {
       reaped_ = true;
       status_ = exit_status_of(wait_status);
+      end_signal_ = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
       // What the program wrote last may still be on its way.
       for (int i = 0; i < 100 && !closed_; ++i) read_some(10);
       return status_;

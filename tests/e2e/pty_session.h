@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,9 @@ struct PtyOptions {
   /// The terminal keeps the output not yet read when Ctrl-C is typed
   /// (NOFLSH); by default it drops it, as terminals do.
   bool keep_output_at_ctrl_c = false;
+  /// Set: the terminal's modes at the start; otherwise those that the system
+  /// gives a new pseudo-terminal.
+  std::optional<struct termios> modes;
 };
 
 /// One run of the program as the controlling process of a new
@@ -59,6 +64,12 @@ class PtySession {
   /// Waits until the terminal is back in line mode with echo: the program has
   /// left its key wait.
   testing::AssertionResult wait_for_line_mode();
+  /// Waits until the terminal is in key mode: the program waits for a key.
+  testing::AssertionResult wait_for_key_mode();
+  /// Sends `signal_number` to the program.
+  void send_signal(int signal_number);
+  /// The terminal's modes as they are now; false when they cannot be read.
+  bool modes(struct termios* out) const;
   /// Sends `bytes` to the terminal at once.
   void send(std::string_view bytes);
 
@@ -68,6 +79,8 @@ class PtySession {
   /// Waits up to `timeout_ms` for the program's end and returns its status as
   /// run_without_terminal() does; -1 at the timeout (the program is killed).
   int wait_exit(int timeout_ms = kWaitMs);
+  /// Once the program has ended: the signal that ended it, 0 when it exited.
+  int end_signal() const { return end_signal_; }
 
   /// Everything on the screen so far.
   const std::string& screen() const { return screen_; }
@@ -89,6 +102,7 @@ class PtySession {
   bool closed_ = false;  ///< the program's side has closed
   bool pending_cr_ = false;
   int status_ = -1;
+  int end_signal_ = 0;
   bool reaped_ = false;
   std::string screen_;
   std::size_t cursor_ = 0;

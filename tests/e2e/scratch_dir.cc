@@ -53,6 +53,17 @@ std::vector<std::string> list_dir(const std::string& path) {
   return names;
 }
 
+std::vector<std::string> list_tree(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(path)) {
+    std::string name = entry.path().lexically_relative(path).string();
+    if (entry.is_directory() && !entry.is_symlink()) name += '/';
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string escaped(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) {

@@ -39,6 +39,10 @@ std::optional<std::string> read_file(const std::string& path);
 /// The names in directory `path`, sorted; "." and ".." left out.
 std::vector<std::string> list_dir(const std::string& path);
 
+/// Every name under directory `path`, at any depth, as a path relative to
+/// it, sorted; a directory's ends with '/'. Symbolic links are not followed.
+std::vector<std::string> list_tree(const std::string& path);
+
 /// `bytes` with control characters written as C escapes, for failure messages.
 std::string escaped(std::string_view bytes);
 

@@ -1,0 +1,132 @@
+// Reports that do not reach their files in full. The closing lines of such a
+// report give way to one line on standard error and the run ends with
+// status 1; a report written in full is announced as before. The file size
+// limit binds root as well, so the faults are made the same way in CI.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "tests/e2e/batch_run.h"
+#include "tests/e2e/console_text.h"
+#include "tests/e2e/golden.h"
+#include "tests/e2e/scratch_dir.h"
+#include "tests/e2e/text_diff.h"
+
+namespace kestor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kFullDevice[] = "/dev/full";
+
+/// The line that takes the place of a report's closing lines.
+std::string could_not_write(std::string_view name, int error) {
+  return "\nKESTOR could not write " + std::string(name) + ": " + std::strerror(error) + "\n";
+}
+
+struct WriteFailureCase {
+  const char* label;
+  const char* scenario;
+  /// The largest file the run may write, from the scenario's report sizes;
+  /// null: no limit.
+  std::size_t (*limit)(const Golden&);
+  bool plan_on_full_device;  ///< the plan report's name is a link to /dev/full
+  bool detail_blocked;       ///< a directory stands under the detail report's name
+  bool plan_written;
+  bool detail_written;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.label; }
+
+// abort263: plan report 1664 bytes, detail report 99724 (more than one
+// buffer of 64 KiB, so its first part is written during the calculation).
+// n100: plan report 638 bytes, detail report 10090.
+const WriteFailureCase kCases[] = {
+    // A file may reach the limit exactly.
+    {"BothAtLimit", "abort263", [](const Golden& g) { return g.detail.size(); }, false, false, true,
+     true},
+    // Already the first part of the detail report is cut.
+    {"DetailOverLimit", "abort263", [](const Golden& g) { return g.plan.size(); }, false, false,
+     true, false},
+    // Only the last byte of the detail report, written at the finish, fails.
+    {"DetailOneByteOver", "abort263", [](const Golden& g) { return g.detail.size() - 1; }, false,
+     false, true, false},
+    {"BothOverLimit", "n100", [](const Golden& g) { return g.plan.size() - 1; }, false, false,
+     false, false},
+    {"PlanOverLimitWithoutDetail", "n100", [](const Golden& g) { return g.plan.size() - 1; }, false,
+     true, false, false},
+    {"PlanOnFullDevice", "n100", nullptr, true, false, false, true},
+};
+
+class ReportWriteFailureTest : public ::testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(ReportWriteFailureTest, FailedReportIsReportedNotAnnounced) {
+  const WriteFailureCase& c = GetParam();
+  const Golden golden = load_golden(c.scenario);
+  ScratchDir dir;
+  if (c.detail_blocked) fs::create_directory(dir.in_work(golden.detail_name));
+  if (c.plan_on_full_device) {
+    if (!fs::exists(kFullDevice)) GTEST_SKIP() << "no " << kFullDevice;
+    fs::create_symlink(kFullDevice, dir.in_work(golden.plan_name));
+  }
+  BatchOptions options;
+  if (c.limit != nullptr) options.file_size_limit = c.limit(golden);
+  const BatchResult run = run_without_terminal(dir, golden.answers, golden.args, options);
+
+  const int plan_error = c.plan_on_full_device ? ENOSPC : EFBIG;
+  const bool detail_open = !c.detail_blocked;
+  std::string closing;
+  std::string errors;
+  if (c.plan_written) {
+    closing += plan_written_lines(golden.plan_name);
+  } else {
+    errors += could_not_write(golden.plan_name, plan_error);
+  }
+  if (detail_open && c.detail_written) {
+    closing += detail_written_lines(golden.detail_name);
+  } else if (detail_open) {
+    errors += could_not_write(golden.detail_name, EFBIG);
+  }
+  closing += kExitKey;
+  const std::string full_closing = closing_messages(golden.plan_name, golden.detail_name);
+  ASSERT_TRUE(golden.out.ends_with(full_closing));
+  const std::string expected_out =
+      golden.out.substr(0, golden.out.size() - full_closing.size()) + closing;
+
+  EXPECT_EQ(run.status, errors.empty() ? 0 : 1);
+  EXPECT_EQ(run.err, errors);
+  EXPECT_TRUE(same_bytes(run.out, expected_out));
+
+  // A report that fits is whole; one that does not holds what fitted.
+  const std::optional<std::string> plan = read_file(dir.in_work(golden.plan_name));
+  const std::optional<std::string> detail = read_file(dir.in_work(golden.detail_name));
+  if (c.plan_written) {
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_TRUE(same_bytes(*plan, golden.plan)) << golden.plan_name;
+  } else if (c.limit != nullptr) {
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_TRUE(same_bytes(*plan, golden.plan.substr(0, *options.file_size_limit)));
+  }
+  if (detail_open && c.detail_written) {
+    ASSERT_TRUE(detail.has_value());
+    EXPECT_TRUE(same_bytes(*detail, golden.detail)) << golden.detail_name;
+  } else if (detail_open) {
+    ASSERT_TRUE(detail.has_value());
+    EXPECT_TRUE(same_bytes(*detail, golden.detail.substr(0, *options.file_size_limit)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportWriteFailureTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<WriteFailureCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+}  // namespace
+}  // namespace kestor::e2e
