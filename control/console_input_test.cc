@@ -8,8 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "tests/test_support.h"
+
 namespace kestor {
 namespace {
+
+using testing::HaltingSource;
 
 constexpr int16_t kIntBefore = 777;
 constexpr double kDoubleBefore = 7.25;
@@ -181,20 +185,6 @@ TEST(ReadDoubleTest, ExponentMakesUpForTenMillionLeadingZeros) {
   EXPECT_EQ(read_double(source, value), ReadResult::kNumber);
   EXPECT_EQ(value, 1.0);
 }
-
-/// Gives `bytes`, then asks the run to end.
-class HaltingSource final : public ByteSource {
- public:
-  explicit HaltingSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  int peek() override {
-    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : kHalted;
-  }
-  void take() override { ++pos_; }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
 
 TEST(ConsoleInputTest, HaltWhileAwaitingInputLeavesTheVariable) {
   for (const char* bytes : {"", "  \n", "12", "-"}) {

@@ -5,8 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "tests/test_support.h"
+
 namespace kestor {
 namespace {
+
+using testing::HaltingSource;
 
 /// Keeps what the dialogue writes; a key wait gets 'x' at once.
 class FakeConsole final : public Console {
@@ -147,20 +151,6 @@ TEST(DialogueTest, WarningStandsBetweenPromptAndEcho) {
                         "\n\t1-beta  = 0.500000" + kLimitsHeading),
             std::string::npos);
 }
-
-/// Gives `bytes`, then reports that the run is to end.
-class HaltingSource final : public ByteSource {
- public:
-  explicit HaltingSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  int peek() override {
-    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : kHalted;
-  }
-  void take() override { ++pos_; }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
 
 TEST(DialogueTest, StopsWhenTheRunEndsWhileAnAnswerIsAwaited) {
   HaltingSource source("100\n2\n");

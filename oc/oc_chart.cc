@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "oc/oc_summary.h"
+#include "oc/printed.h"
 
 namespace kestor {
 
@@ -35,16 +35,6 @@ constexpr const char* kRejectLine = "#b3261e";
 constexpr const char* kCurve = "#1f5fa8";
 constexpr const char* kMarkLine = "#555555";
 
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string printed(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
 
 std::string escaped(const std::string& text) {
   std::string out;

@@ -1,27 +1,13 @@
 // Summary figures and their text.
 #include "oc/oc_summary.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "engine/factor_ledger.h"
+#include "oc/printed.h"
 
 namespace kestor {
 
-namespace {
-
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string printed(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-}  // namespace
 
 OcSummary summarize_oc(const PlanParameters& params, const std::vector<OcPoint>& points) {
   OcSummary s;

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "control/console_input.h"
 #include "engine/plan_types.h"
 #include "report/report_stream.h"
 
@@ -52,6 +54,20 @@ inline PlanParameters plan_parameters(int N, int K1, int K2, double one_minus_al
   p.accept_limit = p.beta / p.one_minus_alpha;
   return p;
 }
+
+/// Gives `bytes`, then reports that the run is to end.
+class HaltingSource final : public ByteSource {
+ public:
+  explicit HaltingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  int peek() override {
+    return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : kHalted;
+  }
+  void take() override { ++pos_; }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
 
 /// `text` with every "\n" replaced by CR LF, as the report files store it.
 inline std::string crlf(const std::string& text) {
