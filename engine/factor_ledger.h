@@ -11,6 +11,12 @@
 //     the hii() of the last snapshot.
 //  2. Every packed word is 0.
 //  3. nfac() and dfac() are each 1 or a prime from 10007 to 32749.
+//  4. Bit i of the positive set is 1 iff exponent i is above 0, of the
+//     negative set iff it is below 0; the same holds for the saved sets and
+//     the saved exponents.
+//  5. While the remembered value is valid, it is what evaluating the current
+//     exponents, nfac() and dfac() gives, and ick() and jig() are as that
+//     evaluation left them.
 #pragma once
 
 #include <array>
@@ -63,13 +69,26 @@ class FactorLedger {
   /// (sign -1). Every value of 0 or less counts as one zero factor.
   /// Returns kExhausted, leaving the rest of the value unentered, when a
   /// factor beyond the table finds its side's slot taken.
-  int16_t factor(int16_t value, int16_t sign);
+  int16_t factor(int16_t value, int16_t sign) {
+    if (sign != 1 && sign != -1) return kBadSign;
+    if (value == 1) return kEntered;
+    if (value <= 0) {
+      zpw_ = static_cast<int16_t>(zpw_ + sign);
+      return kZeroFactor;
+    }
+    return split(value, sign);
+  }
 
   /// Returns the value the ledger stands for: 0.0 while zpw() > 0, 9999.999
   /// while zpw() < 0, else nfac/dfac times the prime powers, multiplied and
   /// divided word by word in a fixed order. When a side needs a 101st word it
   /// returns 0.0 with exhausted() set.
-  double ratio();
+  double ratio() {
+    if (zpw_ > 0) return 0.0;
+    if (zpw_ < 0) return kInfiniteRatio;
+    if (remembered_) return remembered_value_;
+    return evaluate();
+  }
 
   /// Saves the exponents up to hii(), zpw, nfac and dfac.
   void snapshot();
@@ -89,16 +108,36 @@ class FactorLedger {
   Exhausted exhausted() const { return exhausted_; }
 
  private:
+  /// factor() of a value of 2 or more: splits it into table primes.
+  int16_t split(int16_t value, int16_t sign);
+  /// ratio() while zpw() is 0 and no value is remembered.
+  double evaluate();
   /// Packs `count` occurrences of prime `p` into one side's words; false when
   /// the side runs out of words.
-  static bool pack(std::array<int16_t, kWordsPerSide>& words, int16_t& index, int16_t p,
-                   int count);
+  static bool pack(std::array<int16_t, kWordsPerSide>& words, int16_t& index, int16_t p, int count);
   void clear_words();
 
+  /// 64-bit words of a set of prime indices.
+  static constexpr int kSetWords = (kPrimeCount + 63) / 64;
+  using IndexSet = std::array<uint64_t, kSetWords>;
+
+  /// ratio() step by step over all exponents up to hii, both sides in one
+  /// pass, packing into the working store: what a side that runs out of
+  /// words leaves in the ledger.
+  double ratio_step_by_step();
+  /// Multiplies the words into `result` in the fixed interleaved order,
+  /// leaving them 0.
+  double evaluate_words(double result);
+
   LedgerEvents* events_;
-  const std::array<int16_t, 32768>& smallest_factor_;
   std::array<int16_t, kPrimeCount> exponents_{};
   std::array<int16_t, kPrimeCount> saved_exponents_{};
+  /// The prime indices of the numerator's and of the denominator's primes,
+  /// so that packing a side visits only those, in ascending order.
+  IndexSet positive_{};
+  IndexSet negative_{};
+  IndexSet saved_positive_{};
+  IndexSet saved_negative_{};
   std::array<int16_t, kWordsPerSide> numerator_words_{};
   std::array<int16_t, kWordsPerSide> denominator_words_{};
   int16_t zpw_ = 0;
@@ -111,6 +150,11 @@ class FactorLedger {
   int16_t ick_ = 0;
   int16_t jig_ = 0;
   Exhausted exhausted_ = Exhausted::kNone;
+  /// The value of the last evaluation, valid until a factor changes an
+  /// exponent or a slot: runs past the lot enter long stretches of factors
+  /// of zero or less only, and evaluate the same product again and again.
+  bool remembered_ = false;
+  double remembered_value_ = 0.0;
 };
 
 }  // namespace kestor

@@ -1,6 +1,4 @@
-// The primes below 10000, in which every ratio of the plan search is held,
-// and a smallest-prime-factor table over the positive 16-bit integers that
-// splits a factor into those primes without trial division.
+// The primes below 10000, in which every ratio of the plan search is held.
 #pragma once
 
 #include <array>
@@ -35,12 +33,5 @@ constexpr std::array<int16_t, kPrimeCount> make_prime_table() {
 inline constexpr std::array<int16_t, kPrimeCount> kPrimeTable = detail::make_prime_table();
 
 static_assert(kPrimeTable[0] == 2 && kPrimeTable[1] == 3 && kPrimeTable[kPrimeCount - 1] == 9973);
-
-/// For every value 2..32767: the prime index of its smallest prime factor, or
-/// -1 when that factor lies beyond the table (the value is then itself a prime
-/// from 10007 to 32749, since any composite below 32768 has a factor below 182).
-/// Splitting by this table visits the same primes in the same order as trial
-/// division through kPrimeTable from a resume index.
-const std::array<int16_t, 32768>& smallest_factor_index();
 
 }  // namespace kestor

@@ -34,7 +34,9 @@ class DetailReport {
   const PlanParameters& params_;
   std::string_view plan_name_;
   ReportStream& stream_;
-  double cached_spr_ = 0.0;
+  /// The text of the last ratio written, by the bits of the double: long
+  /// runs repeat one ratio over many rows (0 and the infinite one above all).
+  uint64_t cached_bits_ = 0;
   std::size_t cached_length_ = 0;
   char cached_text_[kFixedCapacity];
 };

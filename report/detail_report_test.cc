@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/test_support.h"
 
 namespace kestor {
@@ -46,6 +49,48 @@ TEST(DetailReportTest, HeaderOpeningRowsAndRows) {
                              "\n    3    40 12345.679       12     3  1228  -12" +
                              "\n    1     2    1.063        0  9999     3    1" + header +
                              "\n"));
+}
+
+// Rows are assembled in place, most in a fixed layout; each must read as the
+// row format read by the general formatter, at every width of every field
+// and whatever ratio came before (the last ratio's text is reused).
+TEST(DetailReportTest, RowsReadAsTheirFormatAtEveryFieldWidth) {
+  struct Row {
+    int16_t counts[6];  // def, size, lan, srn, hii, zpw
+    double spr;
+  };
+  std::vector<Row> rows = {
+      {{0, 2, -1, 9999, 24, 0}, 0.0},
+      {{1, 2, 0, 9999, 24, 1}, 0.0},                 // the same ratio again
+      {{-999, 9999, -999, 9999, 9999, -999}, -0.0},  // the ends of 4 columns; -0.0 is not 0.0
+      {{5, 6, 3, 4, 5, 6}, 12345.6785},              // a ratio in 9 columns
+      {{5, 6, 3, 4, 5, 6}, 1e300},                   // in 305
+      {{7, 8, 9, 10, 11, -12}, 0.0005},
+  };
+  // Each count alone one column wider than 4, at both ends of the range.
+  for (int field = 0; field < 6; ++field) {
+    for (const int16_t wide : {int16_t{10000}, int16_t{-1000}, int16_t{32767}, int16_t{-32768}}) {
+      Row row = {{3, 40, 12, 3, 1228, -12}, 0.5};
+      row.counts[field] = wide;
+      rows.push_back(row);
+    }
+  }
+  const PlanParameters params = plan_parameters(100, 2, 10, 0.95, 0.90);
+  StringSink sink;
+  std::string expected;
+  {
+    ReportStream stream(sink);
+    DetailReport report(params, "kestor.out", stream);
+    for (const Row& r : rows) {
+      const int16_t* c = r.counts;
+      report.write_row(c[0], c[1], r.spr, c[2], c[3], c[4], c[5]);
+      Text text;
+      format_to(text, "\n%5d %5d %8.3lf    %5d %5d %5d %4d",
+                {c[0], c[1], r.spr, c[2], c[3], c[4], c[5]});
+      expected += std::string(text.view());
+    }
+  }
+  EXPECT_EQ(sink.bytes, crlf(expected));
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ class FdSink final : public ByteSink {
 /// A report file being written.
 class ReportStream {
  public:
+  /// Bytes held before they are handed to the sink.
+  static constexpr std::size_t kBufferSize = 1 << 16;
+
   explicit ReportStream(ByteSink& sink) : sink_(sink) {}
   ReportStream(const ReportStream&) = delete;
   ReportStream& operator=(const ReportStream&) = delete;
@@ -53,6 +56,14 @@ class ReportStream {
   void put_raw(const char* bytes, std::size_t size);
   /// Writes `fmt` formatted by format_to(), each "\n" as CR LF.
   void print(const char* fmt, std::initializer_list<FormatArg> args = {});
+  /// Room for `size` bytes (at most kBufferSize) at the end of the buffer,
+  /// to be written in place, line breaks as CR LF; commit() then keeps the
+  /// first `used` of them.
+  char* reserve(std::size_t size) {
+    if (used_ + size > kBufferSize) flush();
+    return buffer_ + used_;
+  }
+  void commit(std::size_t used) { used_ += used; }
   /// Hands everything buffered to the sink. Returns false iff some write to
   /// the sink has failed since the stream was opened.
   bool flush();
@@ -61,8 +72,6 @@ class ReportStream {
   int error() const { return error_; }
 
  private:
-  static constexpr std::size_t kBufferSize = 1 << 16;
-
   ByteSink& sink_;
   char buffer_[kBufferSize];
   std::size_t used_ = 0;
