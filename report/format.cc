@@ -114,7 +114,7 @@ void format_to(Text& out, const char* fmt, std::initializer_list<FormatArg> args
       continue;
     }
     out.append({literal, static_cast<std::size_t>(p - literal)});
-    const char* spec = p++;
+    const char* percent = p++;
     if (*p == '%') {
       out.append("%");
       literal = ++p;
@@ -138,7 +138,7 @@ void format_to(Text& out, const char* fmt, std::initializer_list<FormatArg> args
                                             : Kind::kText;
     if ((conversion != 'd' && conversion != 'f' && conversion != 's') || arg == args.end() ||
         arg->kind() != wanted) {
-      out.append({spec, static_cast<std::size_t>(p - spec)});
+      out.append({percent, static_cast<std::size_t>(p - percent)});
       continue;
     }
     char field[kFixedCapacity + 200];
