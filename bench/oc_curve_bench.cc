@@ -14,17 +14,15 @@
 
 #include <cmath>
 
-#include "control/corrections.h"
+#include "engine/corrections.h"
 #include "oc/oc_curve.h"
-#include "oc/plan_design.h"
+#include "engine/classic_design.h"
 
 namespace kestor {
 namespace {
 
 PlanParameters parameters(int N, int K1, int K2, double accept, double reject) {
-  return corrected_parameters({static_cast<int16_t>(N), static_cast<int16_t>(K1),
-                               static_cast<int16_t>(K2), accept, reject})
-      .params;
+  return classic_parameters(corrected_parameters({N, K1, K2, accept, reject}).params);
 }
 
 /// log C(n, k)
@@ -35,12 +33,11 @@ double log_choose(int n, int k) {
 /// The sequential ratio test of H(1) against H(2) with hypergeometric ratios
 /// in floating point, sample size by sample size until the numbers meet.
 SamplingPlan long_plan(const PlanParameters& p) {
-  SamplingPlan plan;
-  plan.lot_size = p.N;
+  SamplingPlan plan(p.N);
   const double log_a = std::log(p.reject_limit);
   const double log_b = std::log(p.accept_limit);
   for (int n = 2; n <= p.N; ++n) {
-    PlanStep step;
+    PlanRow step;
     for (int d = 0; d <= n; ++d) {
       const bool under_k1 = d <= p.K1 && n - d <= p.N - p.K1;
       const bool under_k2 = d <= p.K2 && n - d <= p.N - p.K2;
@@ -51,14 +48,14 @@ SamplingPlan long_plan(const PlanParameters& p) {
                              : -INFINITY;
       }
       if (log_ratio <= log_b) {
-        step.acceptance = static_cast<int16_t>(d);
+        step.acceptance = d;
       } else if (log_ratio >= log_a) {
-        step.rejection = static_cast<int16_t>(d);
+        step.rejection = d;
         break;
       }
     }
-    plan.steps.push_back(step);
-    if (step.acceptance >= 0 && step.rejection == step.acceptance + 1) break;
+    plan.append(step);
+    if (step.closes()) break;
   }
   return plan;
 }
@@ -68,7 +65,7 @@ void BM_DesignAndEvaluate(benchmark::State& state, int K1, int K2) {
   const unsigned threads = static_cast<unsigned>(state.range(0));
   int last = 0;
   for (auto _ : state) {
-    const PlanDesign design = design_plan(p);
+    const PlanDesign design = design_classic_plan(p);
     last = design.plan.last_sample_size();
     benchmark::DoNotOptimize(evaluate_oc(design.plan, threads).data());
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bench/workload.h"
+#include "engine/plan.h"
 #include "engine/plan_types.h"
 
 namespace kestor::bench {
@@ -54,7 +55,7 @@ SearchTrace peer_search(const Workload& workload, long long budget, Judge& judge
       if (v.above) break;
     }
     trace.samples.push_back(r);
-    if (r.minsrn - r.maxlan == 1 && r.lan >= 0 && r.srn != kNoRejection) break;
+    if (classic_plan_row(r.n, r.lan, r.maxlan, r.srn, r.minsrn).closes()) break;
   }
   return trace;
 }

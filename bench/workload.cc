@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "control/console.h"
-#include "control/console_input.h"
+#include "text/number_reader.h"
 #include "control/dialogue.h"
 
 namespace kestor::bench {

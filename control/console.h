@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "report/format.h"
+#include "text/format.h"
 
 namespace kestor {
 

@@ -1,7 +1,7 @@
 // Dialogue texts and corrections.
 #include "control/dialogue.h"
 
-#include "control/corrections.h"
+#include "engine/corrections.h"
 
 namespace kestor {
 
@@ -21,19 +21,19 @@ bool ask_double(ByteSource& in, Console& console, const char* prompt, double& va
 
 bool run_dialogue(ByteSource& in, Console& console, PlanParameters& p) {
   if (!ask_int(in, console, "\n\n\tWhat is the total Lot Size? [N] : ", p.N)) return false;
-  p.N = corrected_lot_size(p.N);
+  p.N = static_cast<int16_t>(corrected_lot_size(p.N));
   console.print("\n\tLot Size: N = %d", {p.N});
 
   if (!ask_int(in, console, "\n\n\tWhat is the Low nonconformance number ? [K1] : ", p.K1)) {
     return false;
   }
-  p.K1 = corrected_low_number(p.K1, p.N);
+  p.K1 = static_cast<int16_t>(corrected_low_number(p.K1, p.N));
   console.print("\n\tLow Number: K1 = %d", {p.K1});
 
   if (!ask_int(in, console, "\n\n\tWhat is the High nonconformance number ? [K2] : ", p.K2)) {
     return false;
   }
-  p.K2 = corrected_high_number(p.K2, p.K1, p.N);
+  p.K2 = static_cast<int16_t>(corrected_high_number(p.K2, p.K1, p.N));
   console.print("\n\tHigh Number: K2 = %d", {p.K2});
 
   if (!ask_double(in, console,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "control/console.h"
-#include "control/console_input.h"
+#include "text/number_reader.h"
 #include "engine/plan_types.h"
 
 namespace kestor {

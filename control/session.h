@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "control/console.h"
-#include "control/console_input.h"
+#include "text/number_reader.h"
 #include "control/interrupt.h"
 #include "engine/factor_ledger.h"
 #include "engine/plan_search.h"

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "control/console_input.h"
+#include "text/number_reader.h"
 #include "control/interrupt.h"
 
 namespace kestor {

@@ -6,6 +6,8 @@
 // factor expression is evaluated in 16-bit arithmetic.
 #include "engine/plan_search.h"
 
+#include "engine/plan.h"
+
 namespace kestor {
 
 PlanSearch::PlanSearch(const PlanParameters& params, PlanState& state, FactorLedger& ledger,
@@ -82,10 +84,7 @@ SearchEnd PlanSearch::run() {
     }
 
     observer_.sample_size_finished();
-    // Complete when every count either accepts or rejects. The rejection
-    // number must be a real one: with none, minsrn holds the sentinel 9999,
-    // which an acceptance number of 9998 would otherwise seem to close.
-    if (s.minsrn - s.maxlan == 1 && s.lan >= 0 && s.srn != kNoRejection) {
+    if (classic_plan_row(s.n, s.lan, s.maxlan, s.srn, s.minsrn).closes()) {
       return SearchEnd::kComplete;
     }
     ledger_.restore();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/plan.h"
 #include "tests/test_support.h"
 
 namespace kestor {
@@ -11,8 +12,7 @@ namespace {
 
 using testing::plan_parameters;
 
-/// One sample size as the plan report would show it: the acceptance number
-/// when lan >= 0, the rejection number when srn is not 9999 (-1 for none).
+/// One sample size's numbers, -1 for none.
 struct Judged {
   int n;
   int acc;
@@ -44,8 +44,9 @@ class Recorder final : public SearchObserver {
     rows.push_back({def, size, spr, lan, srn, hii, zpw});
   }
   void sample_size_finished() override {
-    judged.push_back({state_.n, state_.lan >= 0 ? state_.maxlan : -1,
-                      state_.srn != kNoRejection ? state_.minsrn : -1});
+    const PlanState& s = state_;
+    const PlanRow row = classic_plan_row(s.n, s.lan, s.maxlan, s.srn, s.minsrn);
+    judged.push_back({s.n, row.acceptance.value_or(-1), row.rejection.value_or(-1)});
   }
   void factor_beyond_table(int16_t value) override { notices.push_back(value); }
 

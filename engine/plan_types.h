@@ -28,6 +28,39 @@ struct PlanParameters {
   double accept_limit = 0.0;  ///< B: accept K1 when SPR <= B.
 };
 
+/// The parameters of a lot of any size a 32-bit count holds, corrected as
+/// the dialogue corrects them, with the same limits: 2 <= N, 1 <= K1 < K2 <= N.
+struct LotParameters {
+  int32_t N = 0;
+  int32_t K1 = 0;
+  int32_t K2 = 0;
+  double one_minus_alpha = 0.0;
+  double alpha = 0.0;
+  double one_minus_beta = 0.0;
+  double beta = 0.0;
+  double reject_limit = 0.0;  ///< A: reject K1 when SPR >= A.
+  double accept_limit = 0.0;  ///< B: accept K1 when SPR <= B.
+};
+
+/// The largest lot the classic 16-bit search takes.
+inline constexpr int32_t kClassicLotLimit = 32767;
+
+/// The lot's parameters in the classic search's 16-bit form.
+/// REQUIRES: lot.N <= kClassicLotLimit.
+inline PlanParameters classic_parameters(const LotParameters& lot) {
+  PlanParameters p;
+  p.N = static_cast<int16_t>(lot.N);
+  p.K1 = static_cast<int16_t>(lot.K1);
+  p.K2 = static_cast<int16_t>(lot.K2);
+  p.one_minus_alpha = lot.one_minus_alpha;
+  p.alpha = lot.alpha;
+  p.one_minus_beta = lot.one_minus_beta;
+  p.beta = lot.beta;
+  p.reject_limit = lot.reject_limit;
+  p.accept_limit = lot.accept_limit;
+  return p;
+}
+
 /// The plan search's state, read by the reports and by the finish sequence.
 /// Every field is 0 until the search sets it.
 struct PlanState {

@@ -1,5 +1,5 @@
 // The reads are checked against a scan of the same bytes by the rules that
-// console_input.h states: which characters a read takes, and the value, the
+// number_reader.h states: which characters a read takes, and the value, the
 // integer reduced modulo 65536 by hand and the double as strtod reads the
 // text taken.
 #include "fuzz/answer_check.h"
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "control/console.h"
-#include "control/console_input.h"
+#include "text/number_reader.h"
 #include "control/dialogue.h"
 #include "engine/plan_types.h"
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "control/console_input.h"
+#include "text/number_reader.h"
 
 namespace kestor {
 
@@ -130,7 +130,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   if (values.size() < kValueNames.size()) {
     return error("missing argument " + std::string(kValueNames[values.size()]));
   }
-  int16_t* const whole[] = {&command.raw.N, &command.raw.K1, &command.raw.K2};
+  int32_t* const whole[] = {&command.raw.N, &command.raw.K1, &command.raw.K2};
   for (std::size_t i = 0; i < 3; ++i) {
     long value = 0;
     const std::string name(kValueNames[i]);
@@ -140,7 +140,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     if (value < INT16_MIN || value > INT16_MAX) {
       return error(name + ": " + std::string(values[i]) + " is outside -32768..32767");
     }
-    *whole[i] = static_cast<int16_t>(value);
+    *whole[i] = static_cast<int32_t>(value);
   }
   double* const decimal[] = {&command.raw.one_minus_alpha, &command.raw.one_minus_beta};
   for (std::size_t i = 3; i < 5; ++i) {
@@ -157,7 +157,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
 std::vector<std::string> correction_notes(const OcCommand& command,
                                           const CorrectedParameters& corrected) {
   const RawParameters& raw = command.raw;
-  const PlanParameters& p = corrected.params;
+  const LotParameters& p = corrected.params;
   std::vector<std::string> notes;
   auto note = [&](int index, const std::string& used, const std::string& why) {
     notes.push_back(std::string(kValueNames[static_cast<std::size_t>(index)]) + " " +

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/corrections.h"
+#include "engine/corrections.h"
 
 namespace kestor {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "control/corrections.h"
+#include "engine/classic_design.h"
+#include "engine/corrections.h"
 #include "oc/command_line.h"
 #include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_curve.h"
 #include "oc/oc_summary.h"
-#include "oc/plan_design.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   for (const std::string& note : correction_notes(command, corrected)) {
     std::fprintf(stderr, "kestor-oc: %s\n", note.c_str());
   }
-  const PlanParameters& params = corrected.params;
-  const PlanDesign design = design_plan(params);
+  const LotParameters& params = corrected.params;
+  const PlanDesign design = design_classic_plan(classic_parameters(params));
   if (design.end == DesignEnd::kExhausted) {
     const int last = design.plan.last_sample_size();
     std::fprintf(stderr, "kestor-oc: the plan search ran out of capacity at sample size %d: %s; ",

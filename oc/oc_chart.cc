@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "oc/oc_summary.h"
-#include "oc/printed.h"
+#include "text/format.h"
 
 namespace kestor {
 
@@ -81,8 +81,8 @@ double tick_step(double range, int count, double floor) {
 
 std::string number(double v) {
   if (v == 0) return "0";  // never "-0"
-  if (v == std::floor(v) && std::fabs(v) < 1e9) return printed("%.0f", v);
-  return printed("%g", v);
+  if (v == std::floor(v) && std::fabs(v) < 1e9) return formatted("%.0f", {v});
+  return formatted("%g", {v});
 }
 
 class Svg {
@@ -91,18 +91,17 @@ class Svg {
 
   void text(double x, double y, const std::string& s, const char* anchor = "start",
             const char* extra = "") {
-    out_ += printed("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\"%s>", x, y, anchor, extra);
+    out_ += formatted("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\"%s>", {x, y, anchor, extra});
     out_ += escaped(s);
     out_ += "</text>\n";
   }
 
   void line(double x1, double y1, double x2, double y2, const char* stroke, double width,
             const char* dash = nullptr) {
-    out_ += printed(
+    out_ += formatted(
         "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" "
-        "stroke-width=\"%.2f\"",
-        x1, y1, x2, y2, stroke, width);
-    if (dash != nullptr) out_ += printed(" stroke-dasharray=\"%s\"", dash);
+        "stroke-width=\"%.2f\"", {x1, y1, x2, y2, stroke, width});
+    if (dash != nullptr) out_ += formatted(" stroke-dasharray=\"%s\"", {dash});
     out_ += "/>\n";
   }
 
@@ -114,7 +113,7 @@ class Svg {
       text(kLeft - 6, py + 4, number(v), "end");
     }
     text(22, (top + bottom) / 2, label, "middle",
-         printed(" transform=\"rotate(-90 22 %.1f)\"", (top + bottom) / 2).c_str());
+         formatted(" transform=\"rotate(-90 22 %.1f)\"", {(top + bottom) / 2}).c_str());
   }
 
   /// Vertical grid lines and labels of an x axis; ticks at multiples of step
@@ -131,18 +130,16 @@ class Svg {
   }
 
   void frame(double top, double bottom) {
-    out_ += printed(
+    out_ += formatted(
         "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
-        "stroke=\"#888888\" stroke-width=\"1\"/>\n",
-        kLeft, top, kRight - kLeft, bottom - top);
+        "stroke=\"#888888\" stroke-width=\"1\"/>\n", {kLeft, top, kRight - kLeft, bottom - top});
   }
 
   /// A filled box and its label; returns where the next key may start.
   double swatch(double x, double y, const char* fill, const std::string& label) {
-    out_ += printed(
+    out_ += formatted(
         "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"10\" fill=\"%s\" "
-        "stroke=\"#888888\" stroke-width=\"0.5\"/>\n",
-        x, y - 9, fill);
+        "stroke=\"#888888\" stroke-width=\"0.5\"/>\n", {x, y - 9, fill});
     text(x + 19, y, label, "start", " font-size=\"12\"");
     return x + 19 + key_width(label);
   }
@@ -178,8 +175,7 @@ std::string band_path(const std::vector<double>& lower, const std::vector<double
     }
     int end = n;
     while (end + 1 <= last && lower[end + 1] == lower[n] && upper[end + 1] == upper[n]) ++end;
-    d += printed("M%.2f %.2fH%.2fV%.2fH%.2fZ", x(n - 0.5), y(lower[n]), x(end + 0.5), y(upper[n]),
-                 x(n - 0.5));
+    d += formatted("M%.2f %.2fH%.2fV%.2fH%.2fZ", {x(n - 0.5), y(lower[n]), x(end + 0.5), y(upper[n]), x(n - 0.5)});
     n = end + 1;
   }
   if (d.empty()) return {};
@@ -194,15 +190,15 @@ std::string step_path(const std::vector<double>& level, const std::vector<bool>&
   for (int n = 2; n <= last; ++n) {
     if (!has[n]) continue;
     if (!open) {
-      d += printed("M%.2f %.2f", x(n - 0.5), y(level[n]));
+      d += formatted("M%.2f %.2f", {x(n - 0.5), y(level[n])});
       open = true;
     }
     // Runs of one level become one horizontal segment; a gap in has[] or the
     // last sample size ends the line.
     const bool ends = n == last || !has[n + 1];
     if (ends || level[n + 1] != level[n]) {
-      d += printed("H%.2f", x(n + 0.5));
-      if (!ends) d += printed("V%.2f", y(level[n + 1]));
+      d += formatted("H%.2f", {x(n + 0.5)});
+      if (!ends) d += formatted("V%.2f", {y(level[n + 1])});
     }
     if (ends) open = false;
   }
@@ -217,7 +213,7 @@ std::string step_path(const std::vector<double>& level, const std::vector<bool>&
 template <typename Value>
 std::string curve_points(int k_max, const Scale& x, const Scale& y, Value value) {
   std::string points;
-  auto add = [&](int k, double v) { points += printed("%.2f,%.2f ", x(k), y(v)); };
+  auto add = [&](int k, double v) { points += formatted("%.2f,%.2f ", {x(k), y(v)}); };
   const double per_pixel = (k_max + 1) / (kRight - kLeft);
   if (per_pixel <= 2) {
     for (int k = 0; k <= k_max; ++k) add(k, value(k));
@@ -247,42 +243,40 @@ std::string curve_points(int k_max, const Scale& x, const Scale& y, Value value)
 std::string polyline(const std::string& points, const char* stroke, double width,
                      const char* dash = nullptr) {
   std::string s =
-      printed("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\"", stroke, width);
-  if (dash != nullptr) s += printed(" stroke-dasharray=\"%s\"", dash);
+      formatted("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\"", {stroke, width});
+  if (dash != nullptr) s += formatted(" stroke-dasharray=\"%s\"", {dash});
   s += " stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
   return s;
 }
 
 std::string marker(double px, double py, bool filled, const char* color) {
   if (filled) {
-    return printed("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"4.5\" fill=\"%s\"/>\n", px, py, color);
+    return formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"4.5\" fill=\"%s\"/>\n", {px, py, color});
   }
-  return printed(
+  return formatted(
       "<rect x=\"%.2f\" y=\"%.2f\" width=\"9\" height=\"9\" fill=\"white\" stroke=\"%s\" "
-      "stroke-width=\"2\"/>\n",
-      px - 4.5, py - 4.5, color);
+      "stroke-width=\"2\"/>\n", {px - 4.5, py - 4.5, color});
 }
 
 std::string short_outcome(const PlanDesign& design) {
   const int last = design.plan.last_sample_size();
   switch (design.end) {
     case DesignEnd::kComplete: {
-      const PlanStep& step = design.plan.step(last);
-      return printed("The plan closes at sample size %d (accept d <= %d, reject d >= %d).", last,
-                     step.acceptance, step.rejection);
+      const PlanRow step = design.plan.last_row();
+      return formatted("The plan closes at sample size %d (accept d <= %d, reject d >= %d).",
+                       {FormatArg::wide(last), FormatArg::wide(*step.acceptance),
+                        FormatArg::wide(*step.rejection)});
     }
     case DesignEnd::kLotEnd:
-      return printed("The plan does not close by sample size %d, the whole lot.", last);
+      return formatted("The plan does not close by sample size %d, the whole lot.", {FormatArg::wide(last)});
     case DesignEnd::kExhausted:
       if (last == 0) {
-        return printed(
-            "The plan search ran out of capacity at sample size %d: no sample size judged.",
-            design.abort_sample_size);
+        return formatted(
+            "The plan search ran out of capacity at sample size %d: no sample size judged.", {FormatArg::wide(design.abort_sample_size)});
       }
-      return printed(
+      return formatted(
           "The plan search ran out of capacity at sample size %d: the plan covers sample sizes "
-          "2 to %d.",
-          design.abort_sample_size, last);
+          "2 to %d.", {FormatArg::wide(design.abort_sample_size), FormatArg::wide(last)});
   }
   return {};
 }
@@ -303,10 +297,9 @@ void plan_panel(Svg& svg, const PlanDesign& design) {
   }
   int max_acceptance = -1;
   int max_rejection = -1;
-  for (int n = 2; n <= last; ++n) {
-    const PlanStep& s = plan.step(n);
-    max_acceptance = std::max<int>(max_acceptance, s.acceptance);
-    if (s.rejection != kNoRejection) max_rejection = std::max<int>(max_rejection, s.rejection);
+  for (const PlanRow& s : plan.steps()) {
+    max_acceptance = std::max(max_acceptance, s.acceptance.value_or(-1));
+    max_rejection = std::max(max_rejection, s.rejection.value_or(-1));
   }
   // Room for one row of the reject zone above the highest rejection number
   // and the continue zone above the highest acceptance number; no count
@@ -320,18 +313,19 @@ void plan_panel(Svg& svg, const PlanDesign& design) {
       reject_bottom(last + 1);
   std::vector<double> accept_level(last + 1), reject_level(last + 1);
   std::vector<bool> has_accept(last + 1, false), has_reject(last + 1, false);
+  PlanCursor cursor(plan);
   for (int n = 2; n <= last; ++n) {
-    const PlanStep& s = plan.step(n);
+    const PlanRow& s = cursor.at(n);
+    const int acceptance = s.acceptance.value_or(-1);
     // Count d fills the cell from d - 0.5 to d + 0.5; counts above n cannot occur.
     ceiling[n] = std::min(n, top) + 0.5;
-    accept_top[n] = std::min(s.acceptance + 0.5, ceiling[n]);
-    const int first_reject =
-        s.rejection == kNoRejection ? top + 1 : std::max<int>(s.rejection, s.acceptance + 1);
+    accept_top[n] = std::min(acceptance + 0.5, ceiling[n]);
+    const int first_reject = s.rejection ? std::max(*s.rejection, acceptance + 1) : top + 1;
     reject_bottom[n] = std::min(std::max(first_reject - 0.5, accept_top[n]), ceiling[n]);
-    has_accept[n] = s.acceptance >= 0;
-    accept_level[n] = s.acceptance + 0.5;
-    has_reject[n] = s.rejection != kNoRejection && s.rejection - 0.5 < top + 0.5;
-    reject_level[n] = s.rejection - 0.5;
+    has_accept[n] = s.acceptance.has_value();
+    accept_level[n] = acceptance + 0.5;
+    has_reject[n] = s.rejection && *s.rejection - 0.5 < top + 0.5;
+    reject_level[n] = s.rejection.value_or(0) - 0.5;
   }
   std::vector<double> impossible_top(last + 1, top + 0.5);
   svg.add(band_path(bottom, accept_top, last, x, y, kAcceptFill));
@@ -358,7 +352,7 @@ void plan_panel(Svg& svg, const PlanDesign& design) {
 }
 
 /// Dashed vertical lines at K1 and K2, labelled at the foot of the plot.
-void hypothesis_lines(Svg& svg, const PlanParameters& p, const Scale& x, double top,
+void hypothesis_lines(Svg& svg, const LotParameters& p, const Scale& x, double top,
                       double bottom) {
   const double x1 = x(p.K1);
   const double x2 = x(p.K2);
@@ -366,11 +360,11 @@ void hypothesis_lines(Svg& svg, const PlanParameters& p, const Scale& x, double 
   svg.line(x2, top, x2, bottom, kMarkLine, 1.2, "5,4");
   // Labels closer than their width are stacked.
   const bool crowded = x2 - x1 < 70;
-  svg.text(x1 + 4, bottom - 6, printed("K1 = %d", p.K1), "start", kHalo);
-  svg.text(x2 + 4, bottom - (crowded ? 22 : 6), printed("K2 = %d", p.K2), "start", kHalo);
+  svg.text(x1 + 4, bottom - 6, formatted("K1 = %d", {FormatArg::wide(p.K1)}), "start", kHalo);
+  svg.text(x2 + 4, bottom - (crowded ? 22 : 6), formatted("K2 = %d", {FormatArg::wide(p.K2)}), "start", kHalo);
 }
 
-void oc_panel(Svg& svg, const PlanParameters& p, const std::vector<OcPoint>& points, int k_max) {
+void oc_panel(Svg& svg, const LotParameters& p, const std::vector<OcPoint>& points, int k_max) {
   const Scale x{0, static_cast<double>(k_max), kLeft, kRight};
   const Scale y{0, 1, kOcBottom, kOcTop};
   heading(svg, kOcTop, "Operating characteristic: P(accept) against k");
@@ -414,15 +408,13 @@ void oc_panel(Svg& svg, const PlanParameters& p, const std::vector<OcPoint>& poi
   }
   const double box_x = kRight - 12;
   svg.text(box_x, box_y,
-           printed("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f", p.K1,
-                   number(p.one_minus_alpha).c_str(), points[p.K1].p_accept),
+           formatted("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f", {FormatArg::wide(p.K1), number(p.one_minus_alpha).c_str(), points[p.K1].p_accept}),
            "end", kHalo);
   svg.text(box_x, box_y + 18,
-           printed("at K2 = %d: nominal beta %s, actual P(accept) %.4f", p.K2,
-                   number(p.beta).c_str(), points[p.K2].p_accept),
+           formatted("at K2 = %d: nominal beta %s, actual P(accept) %.4f", {FormatArg::wide(p.K2), number(p.beta).c_str(), points[p.K2].p_accept}),
            "end", kHalo);
   svg.text(box_x, box_y + 36,
-           printed("actual alpha = P(reject | K1) = %.4f", points[p.K1].p_reject), "end", kHalo);
+           formatted("actual alpha = P(reject | K1) = %.4f", {points[p.K1].p_reject}), "end", kHalo);
 
   double key_x = kLeft;
   const double key_y = kOcTop - kKeyRise;
@@ -438,7 +430,7 @@ void oc_panel(Svg& svg, const PlanParameters& p, const std::vector<OcPoint>& poi
   svg.frame(kOcTop, kOcBottom);
 }
 
-void asn_panel(Svg& svg, const PlanParameters& p, const std::vector<OcPoint>& points, int k_max,
+void asn_panel(Svg& svg, const LotParameters& p, const std::vector<OcPoint>& points, int k_max,
                const OcSummary& summary) {
   double largest = 0;
   int largest_k = 0;
@@ -454,9 +446,7 @@ void asn_panel(Svg& svg, const PlanParameters& p, const std::vector<OcPoint>& po
   const Scale y{0, y_top, kAsnBottom, kAsnTop};
   heading(svg, kAsnTop, "Average sample number: items inspected until the decision");
   svg.text(kLeft, kAsnTop - kKeyRise,
-           printed("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d. AOQL %.5f at k = %d.",
-                   summary.asn_k1, summary.asn_k2, summary.max_asn, summary.max_asn_k, summary.aoql,
-                   summary.aoql_k),
+           formatted("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d. AOQL %.5f at k = %d.", {summary.asn_k1, summary.asn_k2, summary.max_asn, FormatArg::wide(summary.max_asn_k), summary.aoql, FormatArg::wide(summary.aoql_k)}),
            "start", " font-size=\"12\"");
   svg.y_axis(y, step, "ASN", kAsnTop, kAsnBottom);
   svg.x_axis(x, tick_step(k_max, 10, 1), 0, "nonconforming items in the lot k", kAsnTop,
@@ -470,7 +460,7 @@ void asn_panel(Svg& svg, const PlanParameters& p, const std::vector<OcPoint>& po
     svg.add(marker(x(largest_k), y(largest), false, kCurve));
     const bool right_half = x(largest_k) > (kLeft + kRight) / 2;
     svg.text(x(largest_k) + (right_half ? -10 : 10), y(largest) - 8,
-             printed("largest ASN %.2f at k = %d", largest, largest_k),
+             formatted("largest ASN %.2f at k = %d", {largest, FormatArg::wide(largest_k)}),
              right_half ? "end" : "start", kHalo);
   }
   svg.frame(kAsnTop, kAsnBottom);
@@ -478,7 +468,7 @@ void asn_panel(Svg& svg, const PlanParameters& p, const std::vector<OcPoint>& po
 
 }  // namespace
 
-int chart_k_limit(const PlanParameters& params, const std::vector<OcPoint>& points) {
+int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& points) {
   const int N = params.N;
   int settled = N;
   for (int k = params.K2; k <= N; ++k) {
@@ -490,38 +480,30 @@ int chart_k_limit(const PlanParameters& params, const std::vector<OcPoint>& poin
   return std::min(N, std::max({2 * static_cast<int>(params.K2), settled + settled / 4 + 1, 2}));
 }
 
-std::string oc_chart_svg(const PlanParameters& params, const PlanDesign& design,
+std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
                          const std::vector<OcPoint>& points) {
   const OcSummary summary = summarize_oc(params, points);
   const int k_max = chart_k_limit(params, points);
   Svg svg;
   svg.add(
-      printed("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      formatted("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
               "viewBox=\"0 0 %.0f %.0f\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" "
-              "font-size=\"13\" fill=\"#222222\">\n",
-              kWidth, kHeight, kWidth, kHeight));
+              "font-size=\"13\" fill=\"#222222\">\n", {kWidth, kHeight, kWidth, kHeight}));
   svg.add(
-      printed("<title>Sequential sampling plan for N = %d, K1 = %d, K2 = %d and its operating "
-              "characteristic</title>\n",
-              params.N, params.K1, params.K2));
-  svg.add(printed("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", kWidth, kHeight));
+      formatted("<title>Sequential sampling plan for N = %d, K1 = %d, K2 = %d and its operating "
+              "characteristic</title>\n", {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)}));
+  svg.add(formatted("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", {kWidth, kHeight}));
   svg.text(kLeft, 30,
-           printed("Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d",
-                   params.N, params.K1, params.K2),
+           formatted("Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d", {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)}),
            "start", " font-size=\"16\" font-weight=\"bold\"");
   svg.text(kLeft, 54,
-           printed("1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.",
-                   number(params.one_minus_alpha).c_str(), number(params.one_minus_beta).c_str(),
-                   printed("%.6g", params.reject_limit).c_str(),
-                   printed("%.6g", params.accept_limit).c_str()),
+           formatted("1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.", {number(params.one_minus_alpha).c_str(), number(params.one_minus_beta).c_str(), formatted("%lf", {params.reject_limit}).c_str(), formatted("%lf", {params.accept_limit}).c_str()}),
            "start", " font-size=\"12.5\"");
   svg.text(kLeft, 72, short_outcome(design), "start", " font-size=\"12.5\"");
-  std::string risks = printed("Actual alpha %.4g (nominal %s), actual beta %.4g (nominal %s).",
-                              summary.actual_alpha, number(params.alpha).c_str(),
-                              summary.actual_beta, number(params.beta).c_str());
+  std::string risks = formatted("Actual alpha %.4g (nominal %s), actual beta %.4g (nominal %s).", {summary.actual_alpha, number(params.alpha).c_str(), summary.actual_beta, number(params.beta).c_str()});
   if (k_max < params.N) {
-    risks += printed(" Curves shown for k = 0 to %d of %d.", k_max, static_cast<int>(params.N));
+    risks += formatted(" Curves shown for k = 0 to %d of %d.", {FormatArg::wide(k_max), FormatArg::wide(static_cast<int>(params.N))});
   }
   svg.text(kLeft, 90, risks, "start", " font-size=\"12.5\"");
 

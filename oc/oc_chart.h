@@ -9,18 +9,18 @@
 
 #include "engine/plan_types.h"
 #include "oc/oc_curve.h"
-#include "oc/plan_design.h"
+#include "engine/plan_design.h"
 
 namespace kestor {
 
 /// The largest k the curves show: far enough past K2 that the OC curve has
 /// settled near 0, at most N. Every k stays in the CSV.
 /// REQUIRES: points.size() == params.N + 1.
-int chart_k_limit(const PlanParameters& params, const std::vector<OcPoint>& points);
+int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& points);
 
 /// The whole SVG document.
 /// REQUIRES: points.size() == params.N + 1.
-std::string oc_chart_svg(const PlanParameters& params, const PlanDesign& design,
+std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
                          const std::vector<OcPoint>& points);
 
 }  // namespace kestor

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "control/corrections.h"
+#include "engine/classic_design.h"
+#include "engine/corrections.h"
 #include "oc/oc_curve.h"
 
 namespace kestor {
@@ -73,10 +74,8 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 
 std::string chart(int N, int K1, int K2, double accept, double reject) {
-  const PlanParameters p = corrected_parameters({static_cast<int16_t>(N), static_cast<int16_t>(K1),
-                                                 static_cast<int16_t>(K2), accept, reject})
-                               .params;
-  const PlanDesign design = design_plan(p);
+  const LotParameters p = corrected_parameters({N, K1, K2, accept, reject}).params;
+  const PlanDesign design = design_classic_plan(classic_parameters(p));
   return oc_chart_svg(p, design, evaluate_oc(design.plan));
 }
 
@@ -129,8 +128,8 @@ TEST(OcChartTest, LargeLotsStayCompact) {
 }
 
 TEST(OcChartTest, KLimitReachesPastTheSettledCurve) {
-  const PlanParameters p = corrected_parameters({100, 2, 10, 0.95, 0.90}).params;
-  const std::vector<OcPoint> oc = evaluate_oc(design_plan(p).plan);
+  const LotParameters p = corrected_parameters({100, 2, 10, 0.95, 0.90}).params;
+  const std::vector<OcPoint> oc = evaluate_oc(design_classic_plan(classic_parameters(p)).plan);
   const int limit = chart_k_limit(p, oc);
   EXPECT_GE(limit, 20);  // at least twice K2
   EXPECT_LE(limit, 100);

@@ -8,7 +8,7 @@
 namespace kestor {
 
 OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace) {
-  const int N = plan.lot_size;
+  const int N = plan.lot_size();
   const int last = plan.last_sample_size();
   // Index d + 1 holds count d, so that count -1 is a slot too.
   const std::size_t slots = static_cast<std::size_t>(last) + 3;
@@ -36,6 +36,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace) {
   double reject_items = 0.0;     // E[n on rejection]
   double accept_outgoing = 0.0;  // E[k - d on acceptance]
 
+  PlanCursor cursor(plan);
   for (int n = 0; n < last && live; ++n) {
     // Draw item n + 1 out of the `left` items, of which k - d are
     // nonconforming. Counts the lot cannot produce (more than k nonconforming
@@ -71,9 +72,9 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace) {
     hi = new_hi;
     if (size < 2) continue;  // sample size 1 is never judged
 
-    const PlanStep& step = plan.step(size);
-    const int acceptance = step.acceptance;  // -1 when there is none
-    const int rejection = step.rejection == kNoRejection ? size + 1 : step.rejection;
+    const PlanRow& step = cursor.at(size);
+    const int acceptance = step.acceptance.value_or(-1);
+    const int rejection = step.rejection.value_or(size + 1);
     const int accept_hi = std::min(hi, acceptance);
     double accepted = 0.0;
     for (int d = lo; d <= accept_hi; ++d) {
@@ -112,7 +113,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace) {
 }
 
 std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, unsigned threads) {
-  const int lots = plan.lot_size + 1;
+  const int lots = plan.lot_size() + 1;
   std::vector<OcPoint> points(static_cast<std::size_t>(lots));
   // Lots are handed out in blocks from a shared counter: the cost per lot
   // varies with k, so a fixed split would leave cores idle.

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "oc/plan_design.h"
+#include "engine/plan.h"
 
 namespace kestor {
 
@@ -46,7 +46,7 @@ struct OcWorkspace {
 };
 
 /// Evaluates the plan for a lot holding `k` nonconforming items.
-/// REQUIRES: 0 <= k <= plan.lot_size, plan.last_sample_size() <= plan.lot_size.
+/// REQUIRES: 0 <= k <= plan.lot_size(), plan.last_sample_size() <= plan.lot_size().
 OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace);
 
 /// Evaluates the plan for every k from 0 to N; element k belongs to k.

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "control/corrections.h"
-#include "oc/plan_design.h"
+#include "engine/corrections.h"
+#include "engine/classic_design.h"
 
 namespace kestor {
 namespace {
@@ -30,16 +30,16 @@ void expect_close(const OcPoint& got, const OcPoint& want, double tolerance) {
 /// Judges a count the way an inspector reads the plan: accept at or below
 /// the acceptance number, else reject at or above the rejection number.
 enum class Verdict { kGoOn, kAccept, kReject };
-Verdict judge(const PlanStep& step, int d) {
-  if (step.acceptance >= 0 && d <= step.acceptance) return Verdict::kAccept;
-  if (step.rejection != kNoRejection && d >= step.rejection) return Verdict::kReject;
+Verdict judge(const PlanRow& step, int d) {
+  if (step.acceptance && d <= *step.acceptance) return Verdict::kAccept;
+  if (step.rejection && d >= *step.rejection) return Verdict::kReject;
   return Verdict::kGoOn;
 }
 
 /// Every arrangement of k nonconforming items among the N positions of the
 /// lot is equally likely; each is walked through the plan item by item.
 std::vector<OcPoint> brute_force(const SamplingPlan& plan) {
-  const int N = plan.lot_size;
+  const int N = plan.lot_size();
   const int last = plan.last_sample_size();
   std::vector<OcPoint> result;
   for (int k = 0; k <= N; ++k) {
@@ -54,7 +54,7 @@ std::vector<OcPoint> brute_force(const SamplingPlan& plan) {
       while (n < last && verdict == Verdict::kGoOn) {
         d += (lot >> n) & 1u;
         ++n;
-        if (n >= 2) verdict = judge(plan.step(n), d);
+        if (n >= 2) verdict = judge(plan.row(n), d);
       }
       switch (verdict) {
         case Verdict::kAccept:
@@ -88,7 +88,7 @@ std::vector<OcPoint> brute_force(const SamplingPlan& plan) {
 
 /// The recursion over every state (n, d), 0 <= d <= n, in exact rationals.
 OcPoint exact_recursion(const SamplingPlan& plan, int k) {
-  const int N = plan.lot_size;
+  const int N = plan.lot_size();
   const int last = plan.last_sample_size();
   std::vector<mpq_class> open(1, mpq_class(1));
   mpq_class accept, reject, items_accepted, items_rejected, outgoing;
@@ -105,7 +105,7 @@ OcPoint exact_recursion(const SamplingPlan& plan, int k) {
     const int size = n + 1;
     if (size >= 2) {
       for (int d = 0; d <= size; ++d) {
-        switch (judge(plan.step(size), d)) {
+        switch (judge(plan.row(size), d)) {
           case Verdict::kAccept:
             accept += next[d];
             items_accepted += next[d] * size;
@@ -140,42 +140,36 @@ OcPoint exact_recursion(const SamplingPlan& plan, int k) {
 /// could leave them and beyond: sizes without numbers, wide and narrow
 /// continue bands, and now and then numbers that overlap.
 SamplingPlan random_plan(int N, int last, bool closing, std::mt19937& rng) {
-  SamplingPlan plan;
-  plan.lot_size = static_cast<int16_t>(N);
+  SamplingPlan plan(N);
   for (int n = 2; n <= last; ++n) {
-    PlanStep step;
+    PlanRow step;
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int a = pick(-1, n);
-    step.acceptance = static_cast<int16_t>(a);
+    if (a >= 0) step.acceptance = a;
     const int kind = pick(0, 9);
-    if (kind == 0) {
-      step.rejection = kNoRejection;
-    } else if (kind == 1) {
-      step.rejection = static_cast<int16_t>(pick(1, std::max(1, a)));  // overlapping
-    } else {
-      step.rejection = static_cast<int16_t>(pick(std::max(1, a + 1), n + 1));
+    if (kind == 1) {
+      step.rejection = pick(1, std::max(1, a));  // overlapping
+    } else if (kind != 0) {
+      step.rejection = pick(std::max(1, a + 1), n + 1);
     }
-    plan.steps.push_back(step);
-  }
-  if (closing && last >= 2) {
-    PlanStep& end = plan.steps.back();
-    const int a = std::uniform_int_distribution<int>(0, last - 1)(rng);
-    end.acceptance = static_cast<int16_t>(a);
-    end.rejection = static_cast<int16_t>(a + 1);
+    if (closing && n == last) {
+      const int end = std::uniform_int_distribution<int>(0, last - 1)(rng);
+      step.acceptance = end;
+      step.rejection = end + 1;
+    }
+    plan.append(step);
   }
   return plan;
 }
 
 PlanParameters parameters(int N, int K1, int K2, double accept, double reject) {
-  return corrected_parameters({static_cast<int16_t>(N), static_cast<int16_t>(K1),
-                               static_cast<int16_t>(K2), accept, reject})
-      .params;
+  return classic_parameters(corrected_parameters({N, K1, K2, accept, reject}).params);
 }
 
 TEST(OcCurveTest, SmallestLotByHand) {
   // N 2, K1 1, K2 2 closes at sample size 2 with numbers 1 and 2: both items
   // are always drawn, and only k = 2 rejects.
-  const PlanDesign design = design_plan(parameters(2, 1, 2, 0.95, 0.90));
+  const PlanDesign design = design_classic_plan(parameters(2, 1, 2, 0.95, 0.90));
   ASSERT_EQ(design.end, DesignEnd::kComplete);
   const std::vector<OcPoint> oc = evaluate_oc(design.plan, 1);
   ASSERT_EQ(oc.size(), 3u);
@@ -193,9 +187,8 @@ TEST(OcCurveTest, SmallestLotByHand) {
 TEST(OcCurveTest, UndecidedLotsCountTheirItems) {
   // N 4, one sample size: 2 items, accept at 0, reject at 2. With k = 1 half
   // the samples hold no nonconforming item (C(3,2) / C(4,2)).
-  SamplingPlan plan;
-  plan.lot_size = 4;
-  plan.steps = {{0, 2}};
+  SamplingPlan plan(4);
+  plan.append({0, 0, 2});
   OcWorkspace workspace;
   const OcPoint p = evaluate_lot(plan, 1, workspace);
   EXPECT_DOUBLE_EQ(p.p_accept, 0.5);
@@ -206,7 +199,7 @@ TEST(OcCurveTest, UndecidedLotsCountTheirItems) {
   EXPECT_DOUBLE_EQ(p.ati, 0.5 * 2 + 0.5 * 4);
 
   // A plan that judges no sample size leaves every lot undecided, uninspected.
-  plan.steps.clear();
+  plan = SamplingPlan(4);
   const OcPoint none = evaluate_lot(plan, 3, workspace);
   EXPECT_EQ(none.p_undecided, 1.0);
   EXPECT_EQ(none.p_accept + none.p_reject, 0.0);
@@ -229,11 +222,11 @@ TEST(OcCurveTest, MatchesEveryArrangementOfTinyLots) {
        {parameters(12, 2, 6, 0.95, 0.90), parameters(12, 1, 2, 0.99999, 0.90),
         parameters(10, 3, 4, 0.80, 0.80), parameters(11, 1, 10, 1.0, 1.0),
         parameters(9, 2, 5, 0.5, 0.5), parameters(12, 5, 6, 0.95, 0.90)}) {
-    plans.push_back(design_plan(p).plan);
+    plans.push_back(design_classic_plan(p).plan);
   }
   for (const SamplingPlan& plan : plans) {
     SCOPED_TRACE(testing::Message()
-                 << "N " << plan.lot_size << ", last " << plan.last_sample_size());
+                 << "N " << plan.lot_size() << ", last " << plan.last_sample_size());
     const std::vector<OcPoint> want = brute_force(plan);
     const std::vector<OcPoint> got = evaluate_oc(plan, 1);
     ASSERT_EQ(got.size(), want.size());
@@ -247,18 +240,18 @@ TEST(OcCurveTest, MatchesEveryArrangementOfTinyLots) {
 TEST(OcCurveTest, MatchesTheExactRecursionInRationals) {
   std::mt19937 rng(77);
   std::vector<SamplingPlan> plans = {
-      design_plan(parameters(100, 2, 10, 0.95, 0.90)).plan,    // closes at 53
-      design_plan(parameters(50, 2, 10, 1.0, 0.90)).plan,      // alpha 0
-      design_plan(parameters(50, 2, 10, 0.99999, 0.90)).plan,  // runs to the lot's end
-      design_plan(parameters(40, 5, 6, 0.95, 0.90)).plan,
+      design_classic_plan(parameters(100, 2, 10, 0.95, 0.90)).plan,    // closes at 53
+      design_classic_plan(parameters(50, 2, 10, 1.0, 0.90)).plan,      // alpha 0
+      design_classic_plan(parameters(50, 2, 10, 0.99999, 0.90)).plan,  // runs to the lot's end
+      design_classic_plan(parameters(40, 5, 6, 0.95, 0.90)).plan,
   };
   for (const int N : {30, 60}) plans.push_back(random_plan(N, N, false, rng));
   plans.push_back(random_plan(45, 30, true, rng));
   for (const SamplingPlan& plan : plans) {
     SCOPED_TRACE(testing::Message()
-                 << "N " << plan.lot_size << ", last " << plan.last_sample_size());
+                 << "N " << plan.lot_size() << ", last " << plan.last_sample_size());
     const std::vector<OcPoint> got = evaluate_oc(plan, 2);
-    for (int k = 0; k <= plan.lot_size; ++k) {
+    for (int k = 0; k <= plan.lot_size(); ++k) {
       SCOPED_TRACE(k);
       expect_close(got[k], exact_recursion(plan, k), 1e-12);
     }
@@ -294,7 +287,7 @@ TEST(OcCurveTest, InvariantsOverRandomPlans) {
 }
 
 TEST(OcCurveTest, ThreadCountDoesNotChangeTheResult) {
-  const SamplingPlan plan = design_plan(parameters(3000, 30, 300, 0.95, 0.90)).plan;
+  const SamplingPlan plan = design_classic_plan(parameters(3000, 30, 300, 0.95, 0.90)).plan;
   const std::vector<OcPoint> one = evaluate_oc(plan, 1);
   for (const unsigned threads : {2u, 7u, 0u}) {
     const std::vector<OcPoint> many = evaluate_oc(plan, threads);

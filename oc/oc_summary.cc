@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "engine/factor_ledger.h"
-#include "oc/printed.h"
+#include "text/format.h"
 
 namespace kestor {
 
 
-OcSummary summarize_oc(const PlanParameters& params, const std::vector<OcPoint>& points) {
+OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& points) {
   OcSummary s;
   const OcPoint& at_k1 = points[static_cast<std::size_t>(params.K1)];
   const OcPoint& at_k2 = points[static_cast<std::size_t>(params.K2)];
@@ -37,14 +37,11 @@ OcSummary summarize_oc(const PlanParameters& params, const std::vector<OcPoint>&
 std::string exhausted_capacity(const PlanDesign& design) {
   switch (design.exhausted) {
     case Exhausted::kFactorSlots:
-      return printed("a second factor beyond the prime table on one side, n & d factors %d %d",
-                     design.nfac, design.dfac);
+      return formatted("a second factor beyond the prime table on one side, n & d factors %d %d", {FormatArg::wide(design.nfac), FormatArg::wide(design.dfac)});
     case Exhausted::kNumeratorWords:
-      return printed("the numerator needs more than %d packed words, ick = %d",
-                     FactorLedger::kWordsPerSide, FactorLedger::kWordsPerSide);
+      return formatted("the numerator needs more than %d packed words, ick = %d", {FormatArg::wide(FactorLedger::kWordsPerSide), FormatArg::wide(FactorLedger::kWordsPerSide)});
     case Exhausted::kDenominatorWords:
-      return printed("the denominator needs more than %d packed words, jig = %d",
-                     FactorLedger::kWordsPerSide, FactorLedger::kWordsPerSide);
+      return formatted("the denominator needs more than %d packed words, jig = %d", {FormatArg::wide(FactorLedger::kWordsPerSide), FormatArg::wide(FactorLedger::kWordsPerSide)});
     case Exhausted::kNone:
       break;
   }
@@ -56,57 +53,50 @@ std::string design_outcome(const PlanDesign& design) {
   const int last = plan.last_sample_size();
   switch (design.end) {
     case DesignEnd::kComplete: {
-      const PlanStep& step = plan.step(last);
+      const PlanRow step = plan.last_row();
       if (step.acceptance == 0) {
-        return printed(
+        return formatted(
             "The plan closes at sample size %d: accept with no nonconforming item, reject with "
-            "%d or more.",
-            last, step.rejection);
+            "%d or more.", {FormatArg::wide(last), FormatArg::wide(*step.rejection)});
       }
-      return printed(
+      return formatted(
           "The plan closes at sample size %d: accept with %d or fewer nonconforming, reject "
-          "with %d or more.",
-          last, step.acceptance, step.rejection);
+          "with %d or more.", {FormatArg::wide(last), FormatArg::wide(*step.acceptance),
+                            FormatArg::wide(*step.rejection)});
     }
     case DesignEnd::kLotEnd:
-      return printed(
+      return formatted(
           "The plan does not close by sample size %d, the whole lot: lots still open there "
-          "count as undecided.",
-          last);
+          "count as undecided.", {FormatArg::wide(last)});
     case DesignEnd::kExhausted: {
-      std::string text = printed("The plan search ran out of capacity at sample size %d: %s.\n",
-                                 design.abort_sample_size, exhausted_capacity(design).c_str());
+      std::string text = formatted("The plan search ran out of capacity at sample size %d: %s.\n", {FormatArg::wide(design.abort_sample_size), exhausted_capacity(design).c_str()});
       if (last == 0) return text + "No sample size was judged, so every lot stays undecided.";
-      return text + printed(
+      return text + formatted(
                         "The evaluation covers sample sizes 2 to %d; lots still open there count "
-                        "as undecided.",
-                        last);
+                        "as undecided.", {FormatArg::wide(last)});
     }
   }
   return {};
 }
 
-std::string summary_text(const PlanParameters& p, const PlanDesign& design, const OcSummary& s) {
+std::string summary_text(const LotParameters& p, const PlanDesign& design, const OcSummary& s) {
   std::string text;
-  text += printed("Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %.6g, 1-beta = %.6g\n",
-                  p.N, p.K1, p.K2, p.one_minus_alpha, p.one_minus_beta);
-  text += printed("Reject K1 when SPR >= %.6f, accept K1 when SPR <= %.6f.\n", p.reject_limit,
-                  p.accept_limit);
+  text += formatted("Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %lf, 1-beta = %lf\n", {FormatArg::wide(p.N), FormatArg::wide(p.K1), FormatArg::wide(p.K2), p.one_minus_alpha, p.one_minus_beta});
+  text += formatted("Reject K1 when SPR >= %lf, accept K1 when SPR <= %lf.\n", {p.reject_limit, p.accept_limit});
   text += design_outcome(design) + "\n\n";
-  const std::string alpha_label = printed("alpha = P(reject | k = %d)", p.K1);
-  const std::string beta_label = printed("beta  = P(accept | k = %d)", p.K2);
-  text += printed("%-30s %12s  %12s\n", "", "nominal", "actual");
-  text += printed("%-30s %12.6g  %12.6g\n", alpha_label.c_str(), p.alpha, s.actual_alpha);
-  text += printed("%-30s %12.6g  %12.6g\n", beta_label.c_str(), p.beta, s.actual_beta);
+  const std::string alpha_label = formatted("alpha = P(reject | k = %d)", {FormatArg::wide(p.K1)});
+  const std::string beta_label = formatted("beta  = P(accept | k = %d)", {FormatArg::wide(p.K2)});
+  text += formatted("%-30s %12s  %12s\n", {"", "nominal", "actual"});
+  text += formatted("%-30s %12.6g  %12.6g\n", {alpha_label.c_str(), p.alpha, s.actual_alpha});
+  text += formatted("%-30s %12.6g  %12.6g\n", {beta_label.c_str(), p.beta, s.actual_beta});
   if (s.undecided_k1 > 0.0 || s.undecided_k2 > 0.0) {
-    text += printed("P(undecided) at k = %d: %.6g, at k = %d: %.6g\n", p.K1, s.undecided_k1, p.K2,
-                    s.undecided_k2);
+    text += formatted("P(undecided) at k = %d: %.6g, at k = %d: %.6g\n", {FormatArg::wide(p.K1), s.undecided_k1, FormatArg::wide(p.K2), s.undecided_k2});
   }
   text += "\n";
-  text += printed("ASN at k = K1 = %d: %.4f\n", p.K1, s.asn_k1);
-  text += printed("ASN at k = K2 = %d: %.4f\n", p.K2, s.asn_k2);
-  text += printed("Largest ASN: %.4f at k = %d\n", s.max_asn, s.max_asn_k);
-  text += printed("AOQL: %.6f at k = %d\n", s.aoql, s.aoql_k);
+  text += formatted("ASN at k = K1 = %d: %.4f\n", {FormatArg::wide(p.K1), s.asn_k1});
+  text += formatted("ASN at k = K2 = %d: %.4f\n", {FormatArg::wide(p.K2), s.asn_k2});
+  text += formatted("Largest ASN: %.4f at k = %d\n", {s.max_asn, FormatArg::wide(s.max_asn_k)});
+  text += formatted("AOQL: %.6f at k = %d\n", {s.aoql, FormatArg::wide(s.aoql_k)});
   return text;
 }
 

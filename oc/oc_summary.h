@@ -7,7 +7,7 @@
 
 #include "engine/plan_types.h"
 #include "oc/oc_curve.h"
-#include "oc/plan_design.h"
+#include "engine/plan_design.h"
 
 namespace kestor {
 
@@ -25,7 +25,7 @@ struct OcSummary {
 };
 
 /// REQUIRES: points.size() == params.N + 1.
-OcSummary summarize_oc(const PlanParameters& params, const std::vector<OcPoint>& points);
+OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& points);
 
 /// How the design ended, in one sentence: where the plan closes, or that it
 /// runs to the end of the lot, or which capacity ran out and which sample
@@ -36,7 +36,7 @@ std::string design_outcome(const PlanDesign& design);
 std::string exhausted_capacity(const PlanDesign& design);
 
 /// The summary for standard output, several lines, each ending in '\n'.
-std::string summary_text(const PlanParameters& params, const PlanDesign& design,
+std::string summary_text(const LotParameters& params, const PlanDesign& design,
                          const OcSummary& summary);
 
 }  // namespace kestor

@@ -1,6 +1,8 @@
 // Plan report texts, row choice and paging.
 #include "report/plan_report.h"
 
+#include "engine/plan.h"
+
 namespace kestor {
 
 void PlanReport::begin_report() {
@@ -29,16 +31,15 @@ void PlanReport::write_header() {
 
 void PlanReport::write_row(int16_t n, int16_t lan, int16_t maxlan, int16_t srn,
                            int16_t minsrn) {
-  // The star tests one field and the number comes from another: Acc tests
-  // lan and shows maxlan, Rej tests srn and shows minsrn.
+  const PlanRow row = classic_plan_row(n, lan, maxlan, srn, minsrn);
   stream_.print("\n %5d", {n});
-  if (lan >= 0) {
-    stream_.print(" %5d", {maxlan});
+  if (row.acceptance) {
+    stream_.print(" %5d", {*row.acceptance});
   } else {
     stream_.put("     *");
   }
-  if (srn != kNoRejection) {
-    stream_.print(" %5d", {minsrn});
+  if (row.rejection) {
+    stream_.print(" %5d", {*row.rejection});
   } else {
     stream_.put("     *");
   }

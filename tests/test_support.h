@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "control/console_input.h"
+#include "text/number_reader.h"
 #include "engine/plan_types.h"
 #include "report/report_stream.h"
 

@@ -1,4 +1,4 @@
-#include "control/corrections.h"
+#include "engine/corrections.h"
 
 #include <gtest/gtest.h>
 

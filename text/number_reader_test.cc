@@ -1,4 +1,4 @@
-#include "control/console_input.h"
+#include "text/number_reader.h"
 
 #include <gtest/gtest.h>
 

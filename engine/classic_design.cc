@@ -1,5 +1,5 @@
-// Plan capture over the plan search.
-#include "oc/plan_design.h"
+// Plan capture over the classic plan search.
+#include "engine/classic_design.h"
 
 #include "engine/plan_search.h"
 
@@ -14,15 +14,11 @@ class PlanRecorder final : public SearchObserver {
   PlanRecorder(const PlanState& state, SamplingPlan& plan) : state_(state), plan_(plan) {}
 
   void search_started() override {}
-  bool sample_size_started(int16_t n) override { return n <= plan_.lot_size; }
+  bool sample_size_started(int16_t n) override { return n <= plan_.lot_size(); }
   void ratio_judged(int16_t, int16_t, double, int16_t, int16_t, int16_t, int16_t) override {}
   void sample_size_finished() override {
-    // The plan report's reading of the state: lan tells whether there is an
-    // acceptance number and maxlan gives it; srn and minsrn likewise.
-    PlanStep step;
-    if (state_.lan >= 0) step.acceptance = state_.maxlan;
-    if (state_.srn != kNoRejection) step.rejection = state_.minsrn;
-    plan_.steps.push_back(step);
+    const PlanState& s = state_;
+    plan_.append(classic_plan_row(s.n, s.lan, s.maxlan, s.srn, s.minsrn));
   }
   void factor_beyond_table(int16_t) override {}
 
@@ -33,16 +29,9 @@ class PlanRecorder final : public SearchObserver {
 
 }  // namespace
 
-bool SamplingPlan::complete() const {
-  if (steps.empty()) return false;
-  const PlanStep& last = steps.back();
-  return last.acceptance >= 0 && last.rejection != kNoRejection &&
-         last.rejection - last.acceptance == 1;
-}
-
-PlanDesign design_plan(const PlanParameters& params) {
+PlanDesign design_classic_plan(const PlanParameters& params) {
   PlanDesign design;
-  design.plan.lot_size = params.N;
+  design.plan = SamplingPlan(params.N);
   PlanState state;
   PlanRecorder recorder(state, design.plan);
   FactorLedger ledger(&recorder);

@@ -1,18 +1,18 @@
 // Parameter corrections and the ratio limits.
-#include "control/corrections.h"
+#include "engine/corrections.h"
 
 namespace kestor {
 
-int16_t corrected_lot_size(int16_t N) { return N < 2 ? int16_t{2} : N; }
+int32_t corrected_lot_size(int32_t N) { return N < 2 ? 2 : N; }
 
-int16_t corrected_low_number(int16_t K1, int16_t N) {
+int32_t corrected_low_number(int32_t K1, int32_t N) {
   if (K1 < 1) K1 = 1;
-  if (K1 > N - 1) K1 = static_cast<int16_t>(N - 1);
+  if (K1 > N - 1) K1 = N - 1;
   return K1;
 }
 
-int16_t corrected_high_number(int16_t K2, int16_t K1, int16_t N) {
-  if (K2 <= K1) K2 = static_cast<int16_t>(K1 + 1);
+int32_t corrected_high_number(int32_t K2, int32_t K1, int32_t N) {
+  if (K2 <= K1) K2 = K1 + 1;
   if (K2 > N) K2 = N;
   return K2;
 }
@@ -50,7 +50,7 @@ RatioLimits ratio_limits(double one_minus_alpha, double one_minus_beta) {
 
 CorrectedParameters corrected_parameters(const RawParameters& raw) {
   CorrectedParameters result;
-  PlanParameters& p = result.params;
+  LotParameters& p = result.params;
   p.N = corrected_lot_size(raw.N);
   p.K1 = corrected_low_number(raw.K1, p.N);
   p.K2 = corrected_high_number(raw.K2, p.K1, p.N);

@@ -1,7 +1,9 @@
 // The corrections that bring the five plan parameters into a usable range,
 // and the two limits of the ratio derived from them. Pure functions, applied
 // in the order of the dialogue: N, K1, K2, 1-alpha, 1-beta, then the limits.
-// Each takes the corrected values of the parameters before it.
+// Each takes the corrected values of the parameters before it. Counts are
+// 32-bit: kestor's 16-bit answers and kestor-oc's lots of any size are
+// corrected alike.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +13,15 @@
 namespace kestor {
 
 /// The lot size: below 2 gives 2. There is no upper correction.
-int16_t corrected_lot_size(int16_t N);
+int32_t corrected_lot_size(int32_t N);
 
 /// The low number: below 1 gives 1; then above N - 1 gives N - 1.
 /// REQUIRES: N corrected.
-int16_t corrected_low_number(int16_t K1, int16_t N);
+int32_t corrected_low_number(int32_t K1, int32_t N);
 
 /// The high number: at most K1 gives K1 + 1; then above N gives N.
 /// REQUIRES: N and K1 corrected.
-int16_t corrected_high_number(int16_t K2, int16_t K1, int16_t N);
+int32_t corrected_high_number(int32_t K2, int32_t K1, int32_t N);
 
 /// A corrected probability and whether the correction carries the dialogue's
 /// warning that the level is usually chosen to be large.
@@ -48,9 +50,9 @@ RatioLimits ratio_limits(double one_minus_alpha, double one_minus_beta);
 
 /// The parameters as given, before any correction.
 struct RawParameters {
-  int16_t N = 0;
-  int16_t K1 = 0;
-  int16_t K2 = 0;
+  int32_t N = 0;
+  int32_t K1 = 0;
+  int32_t K2 = 0;
   double one_minus_alpha = 0.0;
   double one_minus_beta = 0.0;
 };
@@ -58,7 +60,7 @@ struct RawParameters {
 /// Applies every correction in the dialogue's order and derives alpha, beta
 /// and the limits. The warnings are those of the two level corrections.
 struct CorrectedParameters {
-  PlanParameters params;
+  LotParameters params;
   bool acceptance_warning = false;
   bool rejection_warning = false;
 };

@@ -1,5 +1,5 @@
 // Formatted reading of decimal integers and doubles.
-#include "control/console_input.h"
+#include "text/number_reader.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,16 +1,15 @@
-#include "oc/plan_design.h"
+#include "engine/classic_design.h"
 
 #include <gtest/gtest.h>
 
-#include "control/corrections.h"
+#include "engine/corrections.h"
 
 namespace kestor {
 namespace {
 
 PlanDesign design(int N, int K1, int K2, double accept, double reject) {
-  return design_plan(corrected_parameters({static_cast<int16_t>(N), static_cast<int16_t>(K1),
-                                           static_cast<int16_t>(K2), accept, reject})
-                         .params);
+  return design_classic_plan(
+      classic_parameters(corrected_parameters({N, K1, K2, accept, reject}).params));
 }
 
 struct Run {
@@ -24,26 +23,26 @@ void expect_runs(const SamplingPlan& plan, std::initializer_list<Run> runs) {
     for (int n = run.from; n <= run.to; ++n) {
       SCOPED_TRACE(n);
       ASSERT_LE(n, plan.last_sample_size());
-      EXPECT_EQ(plan.step(n).acceptance, run.acceptance);
-      EXPECT_EQ(plan.step(n).rejection, run.rejection);
+      EXPECT_EQ(plan.row(n).acceptance.value_or(-1), run.acceptance);
+      EXPECT_EQ(plan.row(n).rejection.value_or(-1), run.rejection);
     }
   }
 }
 
-TEST(PlanDesignTest, ClosingPlanHasTheNumbersOfThePlanReport) {
+TEST(ClassicDesignTest, ClosingPlanHasTheNumbersOfThePlanReport) {
   const PlanDesign d = design(100, 2, 10, 0.95, 0.90);
   EXPECT_EQ(d.end, DesignEnd::kComplete);
   EXPECT_EQ(d.exhausted, Exhausted::kNone);
   ASSERT_EQ(d.plan.last_sample_size(), 53);
   EXPECT_TRUE(d.plan.complete());
-  expect_runs(d.plan, {{2, 12, kNoAcceptance, 2},
-                       {13, 23, kNoAcceptance, 3},
+  expect_runs(d.plan, {{2, 12, -1, 2},
+                       {13, 23, -1, 3},
                        {24, 37, 0, 3},
                        {38, 52, 1, 3},
                        {53, 53, 2, 3}});
 }
 
-TEST(PlanDesignTest, ClosingAtTheEdges) {
+TEST(ClassicDesignTest, ClosingAtTheEdges) {
   const PlanDesign smallest = design(2, 1, 2, 0.95, 0.90);
   EXPECT_EQ(smallest.end, DesignEnd::kComplete);
   ASSERT_EQ(smallest.plan.last_sample_size(), 2);
@@ -67,7 +66,7 @@ TEST(PlanDesignTest, ClosingAtTheEdges) {
   expect_runs(sure.plan, {{26, 26, 2, 3}});
 }
 
-TEST(PlanDesignTest, SearchStopsWithTheWholeLot) {
+TEST(ClassicDesignTest, SearchStopsWithTheWholeLot) {
   // A above 9999.999: counts impossible under K1 never reject and the plan
   // never closes; beyond sample size N nothing could be drawn.
   for (const auto& [N, K1, K2] : {std::tuple{10, 1, 2}, {20, 5, 6}, {50, 2, 10}}) {
@@ -76,13 +75,13 @@ TEST(PlanDesignTest, SearchStopsWithTheWholeLot) {
     EXPECT_EQ(d.end, DesignEnd::kLotEnd);
     ASSERT_EQ(d.plan.last_sample_size(), N);
     EXPECT_FALSE(d.plan.complete());
-    for (int n = 2; n <= N; ++n) EXPECT_EQ(d.plan.step(n).rejection, kNoRejection) << n;
+    for (int n = 2; n <= N; ++n) EXPECT_FALSE(d.plan.row(n).rejection) << n;
   }
   const PlanDesign twenty = design(20, 5, 6, 0.99999, 0.90);
-  EXPECT_EQ(twenty.plan.step(20).acceptance, 5);
+  EXPECT_EQ(twenty.plan.row(20).acceptance, 5);
 }
 
-TEST(PlanDesignTest, CapacityAbortKeepsTheFinishedSampleSizes) {
+TEST(ClassicDesignTest, CapacityAbortKeepsTheFinishedSampleSizes) {
   struct Case {
     int N, K1, K2;
     double accept, reject;
