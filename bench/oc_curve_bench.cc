@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "engine/corrections.h"
-#include "oc/oc_curve.h"
+#include "engine/oc_curve.h"
 #include "engine/classic_design.h"
 
 namespace kestor {

@@ -12,7 +12,7 @@
 #include "oc/command_line.h"
 #include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
-#include "oc/oc_curve.h"
+#include "engine/oc_curve.h"
 #include "oc/oc_summary.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
-#include "oc/oc_curve.h"
+#include "engine/oc_curve.h"
 
 namespace kestor {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "oc/oc_curve.h"
+#include "engine/oc_curve.h"
 
 namespace kestor {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/plan_types.h"
-#include "oc/oc_curve.h"
+#include "engine/oc_curve.h"
 #include "engine/plan_design.h"
 
 namespace kestor {

@@ -1,5 +1,5 @@
 // The forward recursion over the undecided states.
-#include "oc/oc_curve.h"
+#include "engine/oc_curve.h"
 
 #include <algorithm>
 #include <atomic>

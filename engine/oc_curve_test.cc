@@ -1,4 +1,4 @@
-#include "oc/oc_curve.h"
+#include "engine/oc_curve.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

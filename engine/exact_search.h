@@ -1,0 +1,34 @@
+// The exact plan search for a lot of any size a 32-bit count holds: the same
+// sequential ratio test as the classic search, with every decision settled
+// exactly, for 2 <= N <= 2^31 - 1.
+//
+// For each sample size n = 2, 3, ..., with R(n, d) = h(d; n, K2) / h(d; n, K1)
+// the exact ratio of the hypergeometric probabilities and A, B the limits
+// (the same doubles the classic search uses, compared as the exact
+// rationals they are):
+//  - the acceptance number a(n) is the largest d with R(n, d) <= B;
+//  - the rejection number r(n) is the smallest d with R(n, d) > B and
+//    R(n, d) >= A;
+//  - R is +infinity where only h(d; n, K1) is 0 (the count rejects), 0 where
+//    only h(d; n, K2) is 0; where both are 0 a count above K1 rejects and
+//    any other accepts.
+// The plan is complete at the first n with r(n) = a(n) + 1, at n = N at the
+// latest.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/plan_design.h"
+#include "engine/plan_types.h"
+
+namespace kestor {
+
+/// Called now and then during a long design with the sample size reached.
+using SearchProgress = std::function<void(int32_t n)>;
+
+/// Designs the plan of `params`; the design always ends complete.
+/// REQUIRES: `params` corrected as the dialogue corrects them.
+PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& progress = {});
+
+}  // namespace kestor
