@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the benchmark build needs, when missing:
-# Google Benchmark, Boost.Math and GMP for the peers, hyperfine for the
-# start-up figure. The default build and tests need none of them.
+# the compiler, CMake and Ninja of every build, Google Benchmark, Boost.Math
+# and GMP for the peers, hyperfine for the start-up figure. The default build
+# and tests need neither Google Benchmark, Boost nor hyperfine.
 set -euo pipefail
-"$(dirname "$0")/apt-install.sh" cmake g++ libbenchmark-dev libboost-dev libgmp-dev hyperfine
+"$(dirname "$0")/apt-install.sh" cmake ninja-build g++ libbenchmark-dev libboost-dev libgmp-dev hyperfine

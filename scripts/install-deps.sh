@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-packages=(cmake g++ libgtest-dev libgmp-dev python3)
+# ninja-build: the presets use the Ninja generator, which builds on every core.
+packages=(cmake ninja-build g++ libgtest-dev libgmp-dev python3)
 # The package tests: man -l and groff for the manual pages, dpkg-shlibdeps and
 # file for cpack -G DEB.
 packages+=(man-db groff-base dpkg-dev file)

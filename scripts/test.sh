@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
 # Installs what a fresh machine lacks, builds everything and runs every test.
+# The presets use Ninja, which builds on every core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake --preset release
-cmake --build --preset release -j"$(nproc)"
+
+# Configures preset $1. A build folder that another generator configured
+# (before the presets named Ninja) is configured afresh, as CMake refuses to
+# switch generators in place.
+configure() {
+  local cache=build/$1/CMakeCache.txt
+  if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+    cmake --preset "$1" --fresh
+  else
+    cmake --preset "$1"
+  fi
+}
+
+configure release
+cmake --build --preset release
 ctest --preset release
 # Everything again under AddressSanitizer and UndefinedBehaviorSanitizer; the
 # asan test preset leaves out the one plan that runs to sample size 32767.
-cmake --preset asan
-cmake --build --preset asan -j"$(nproc)"
+configure asan
+cmake --build --preset asan
 ctest --preset asan
