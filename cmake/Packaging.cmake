@@ -1,7 +1,7 @@
 # Installation and the Debian package. Both programs go under bin/, their
-# manual pages under share/man/man1/ and the user documentation under
-# share/doc/kestor/ of the prefix. Included from the top-level CMakeLists.txt
-# once every target is defined.
+# manual pages under share/man/man1/ and the user documentation with the
+# licence (as copyright) under share/doc/kestor/ of the prefix. Included from
+# the top-level CMakeLists.txt once every target is defined.
 include(GNUInstallDirs)
 
 set(kestor_programs kestor)
@@ -36,6 +36,9 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/doc/detail-report.md
   ${PROJECT_SOURCE_DIR}/doc/plan-report.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence, where Debian keeps a package's copyright and licence terms.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME copyright)
 install(FILES
   ${PROJECT_SOURCE_DIR}/doc/examples/answers
   ${PROJECT_SOURCE_DIR}/doc/examples/console.txt
@@ -44,7 +47,9 @@ install(FILES
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # `cpack -G DEB` in the build directory makes kestor_<version>_<arch>.deb.
-set(KESTOR_PACKAGE_MAINTAINER "KESTOR maintainers <kestor@localhost>"
+# The default address is a placeholder (.invalid never resolves): whoever
+# publishes a package sets their own.
+set(KESTOR_PACKAGE_MAINTAINER "KESTOR maintainers <maintainers@example.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_NAME kestor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

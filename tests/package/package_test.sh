@@ -9,7 +9,9 @@
 # Either way the installed kestor runs without a terminal on answers from a
 # file, in an empty directory, and must write exactly the golden console text
 # and reports; both manual pages must render with `man -l` and pass
-# `groff -ww` without a warning. WITH_OC is 1 when kestor-oc is built.
+# `groff -ww` without a warning; the licence is the copyright file and the
+# package's Maintainer field is the configured one. WITH_OC is 1 when
+# kestor-oc is built.
 # CMAKE_COMMAND and CPACK_COMMAND name the tools (default: from PATH).
 set -uo pipefail
 
@@ -93,9 +95,12 @@ check_kestor_oc() {
 # Everything that an installation under $1 (a prefix such as /usr) holds.
 check_installation() {
   local prefix=$1
-  for file in bin/kestor share/doc/kestor/plan-report.md share/doc/kestor/examples/kestor.out; do
+  for file in bin/kestor share/doc/kestor/README.md share/doc/kestor/plan-report.md \
+              share/doc/kestor/examples/kestor.out; do
     [ -e "$prefix/$file" ] || fail "not installed: $file"
   done
+  cmp -s "$prefix/share/doc/kestor/copyright" "$source/LICENSE" ||
+    fail "share/doc/kestor/copyright is not the licence"
   check_page "$prefix/share/man/man1/kestor.1.gz" kestor KESTOR
   check_kestor_run "$prefix/bin/kestor" n100
   check_kestor_run "$prefix/bin/kestor" n2  # base name from the argument lot17.dat
@@ -123,8 +128,11 @@ case $mode in
       depends=$(dpkg-deb -f "$deb" Depends)
       [[ $depends == *libc6* && $depends == *libstdc++6* ]] ||
         fail "the package does not depend on libc6 and libstdc++6: '$depends'"
+      maintainer=$(sed -n 's/^KESTOR_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+      [ -n "$maintainer" ] && [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+        fail "the Maintainer field is '$(dpkg-deb -f "$deb" Maintainer)', configured '$maintainer'"
       contents=$(dpkg-deb -c "$deb")
-      expected=(./usr/bin/kestor ./usr/share/man/man1/kestor.1.gz)
+      expected=(./usr/bin/kestor ./usr/share/man/man1/kestor.1.gz ./usr/share/doc/kestor/copyright)
       [ "$with_oc" = 1 ] && expected+=(./usr/bin/kestor-oc ./usr/share/man/man1/kestor-oc.1.gz)
       for path in "${expected[@]}"; do
         grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
