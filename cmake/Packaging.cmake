@@ -30,11 +30,18 @@ foreach(program IN LISTS kestor_programs)
   endif()
 endforeach()
 
+# The documents of doc/ are installed beside the README, so its links into
+# doc/ lose that part in the installed copy.
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REPLACE "](doc/" "](" readme "${readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/README.md "${readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
 install(FILES
-  ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_BINARY_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/doc/console.md
   ${PROJECT_SOURCE_DIR}/doc/detail-report.md
   ${PROJECT_SOURCE_DIR}/doc/plan-report.md
+  ${PROJECT_SOURCE_DIR}/doc/kestor-oc-example.svg
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The licence, where Debian keeps a package's copyright and licence terms.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}

@@ -9,7 +9,8 @@
 # Either way the installed kestor runs without a terminal on answers from a
 # file, in an empty directory, and must write exactly the golden console text
 # and reports; both manual pages must render with `man -l` and pass
-# `groff -ww` without a warning; the licence is the copyright file and the
+# `groff -ww` without a warning; the licence is the copyright file, every
+# relative link of the installed documents names an installed file, and the
 # package's Maintainer field is the configured one. WITH_OC is 1 when
 # kestor-oc is built.
 # CMAKE_COMMAND and CPACK_COMMAND name the tools (default: from PATH).
@@ -92,6 +93,18 @@ check_kestor_oc() {
     fail "kestor-oc does not report the plan that closes at sample size 53"
 }
 
+# Every relative link of the installed documents in $1 names an installed file.
+check_links() {
+  local docdir=$1 page target
+  for page in "$docdir"/*.md; do
+    while read -r target; do
+      target=${target%%#*}
+      [ -z "$target" ] || [[ $target == *://* ]] && continue
+      [ -e "$docdir/$target" ] || fail "$(basename "$page") links to $target, which is not installed"
+    done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](\(.*\))$/\1/')
+  done
+}
+
 # Everything that an installation under $1 (a prefix such as /usr) holds.
 check_installation() {
   local prefix=$1
@@ -101,6 +114,7 @@ check_installation() {
   done
   cmp -s "$prefix/share/doc/kestor/copyright" "$source/LICENSE" ||
     fail "share/doc/kestor/copyright is not the licence"
+  check_links "$prefix/share/doc/kestor"
   check_page "$prefix/share/man/man1/kestor.1.gz" kestor KESTOR
   check_kestor_run "$prefix/bin/kestor" n100
   check_kestor_run "$prefix/bin/kestor" n2  # base name from the argument lot17.dat
