@@ -27,10 +27,15 @@ expect("${out}" "^Usage: kestor-oc \\[--csv FILE\\] \\[--svg FILE\\] N K1 K2 ACC
 run(0 --version)
 expect("${out}" "^kestor-oc ${VERSION}\n$")
 
-# Usage errors: one line on standard error, status 2, nothing on standard output.
-foreach(args "100;2;10;0.95" "100;2;10;0.95;0.9x" "40000;2;10;0.95;0.9" "--bogus;100")
+# Usage errors: on standard error a line that names the argument and one that
+# points to --help; status 2, nothing on standard output.
+foreach(case "100;2;10;0.95|REJECT" "100;2;10;0.95;0.9x|0\\.9x"
+             "40000;2;10;0.95;0.9|40000" "--bogus;100|--bogus")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_BACK case named)
+  set(args ${case})
   run(2 ${args})
-  expect("${err}" "^kestor-oc: [^\n]+\n$")
+  expect("${err}" "^kestor-oc: [^\n]*${named}[^\n]*\nTry 'kestor-oc --help' for more information\\.\n$")
   if(NOT out STREQUAL "")
     message(FATAL_ERROR "kestor-oc ${args} wrote to standard output: ${out}")
   endif()

@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
       std::printf("kestor-oc %s\n", KESTOR_OC_VERSION);
       return 0;
     case OcCommand::Action::kError:
-      std::fprintf(stderr, "kestor-oc: %s\n", command.error.c_str());
+      // What is wrong, then where to look, as Unix tools say it.
+      std::fprintf(stderr, "kestor-oc: %s\nTry 'kestor-oc --help' for more information.\n",
+                   command.error.c_str());
       return 2;
     case OcCommand::Action::kRun:
       break;
