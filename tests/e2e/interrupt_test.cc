@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -55,6 +53,51 @@ std::string last_line(const std::string& text) {
 std::string without_echo_of_ctrl_c(std::string screen) {
   for (std::size_t at; (at = screen.find("^C")) != std::string::npos;) screen.erase(at, 2);
   return screen;
+}
+
+/// Takes `width` characters, each one of `allowed`, from the front of `text`.
+bool take(std::string_view& text, std::size_t width, std::string_view allowed) {
+  if (text.size() < width) return false;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (allowed.find(text[i]) == std::string_view::npos) return false;
+  }
+  text.remove_prefix(width);
+  return true;
+}
+
+/// True iff `line` begins with a complete row of the detail report: def and
+/// size, SPR with 3 decimals in 8 or more columns, lan, srn, hii and zpw.
+bool is_detail_row(std::string_view line) {
+  constexpr std::string_view kDigits = "0123456789";
+  constexpr std::string_view kPadded = " 0123456789";
+  constexpr std::string_view kSigned = " -0123456789";
+  if (!take(line, 5, kSigned) || !take(line, 1, " ") || !take(line, 5, kPadded) ||
+      !take(line, 1, " ")) {
+    return false;
+  }
+  const std::size_t point = line.find('.');
+  return point != std::string_view::npos && point >= 4 && take(line, point, kPadded) &&
+         take(line, 1, ".") && take(line, 3, kDigits) && take(line, 4, " ") &&
+         take(line, 5, kSigned) && take(line, 1, " ") && take(line, 5, kPadded) &&
+         take(line, 1, " ") && take(line, 5, kPadded) && take(line, 1, " ") &&
+         take(line, 4, kSigned);
+}
+
+/// How often the prompt continues a line "\rSample Size = <n>." on `screen`.
+std::size_t prompts_after_sample_size(std::string_view screen) {
+  constexpr std::string_view kLine = "\rSample Size = ";
+  constexpr std::string_view kPrompt = ". ...Hit ESC";
+  std::size_t n = 0;
+  for (std::size_t at = screen.find(kLine); at != std::string_view::npos;
+       at = screen.find(kLine, at + 1)) {
+    const std::size_t digits = at + kLine.size();
+    const std::size_t end = screen.find_first_not_of("0123456789", digits);
+    if (end != std::string_view::npos && end > digits &&
+        screen.substr(end).starts_with(kPrompt)) {
+      ++n;
+    }
+  }
+  return n;
 }
 
 std::string padded(int value) {
@@ -113,8 +156,6 @@ TEST(InterruptTest, EscDuringEndlessCalculationKeepsCompleteReports) {
   // The detail report ends with the last complete row of sample size n - 1
   // (or with the heading of a new page that it filled) and the closing CR LF.
   const std::string detail = read_file(dir.in_work("kestor.dtl")).value_or("");
-  const std::regex row(
-      R"(^[ \d-]{5} [ \d]{5} [ \d]{4,}\.\d{3}    [ \d-]{5} [ \d]{5} [ \d]{5} [ \d-]{4})");
   std::string line = last_line(detail);
   EXPECT_FALSE(detail.ends_with("\r\n\r\n"));
   if (line == "   def   size   SPR    ... lan  srn    hii  zpw") {
@@ -123,7 +164,7 @@ TEST(InterruptTest, EscDuringEndlessCalculationKeepsCompleteReports) {
     line = detail.substr(detail.rfind("\r\n", title) + 2);
     line.resize(line.find(" Kestor Details"));
   }
-  EXPECT_TRUE(std::regex_search(line, row)) << escaped(line);
+  EXPECT_TRUE(is_detail_row(line)) << escaped(line);
   EXPECT_EQ(line.size() >= 11 ? line.substr(6, 5) : line, padded(n - 1)) << escaped(line);
 }
 
@@ -176,10 +217,7 @@ TEST(InterruptTest, RequestsAnsweredWithOtherKeysChangeNoReport) {
   EXPECT_EQ(count(s.screen(), kInterruptPrompt), 4u);
   // Three of the prompts continue the line of a sample size.
   const std::string screen = without_echo_of_ctrl_c(s.screen());
-  const std::regex in_calculation(R"(\rSample Size = \d+\. \.\.\.Hit ESC)");
-  EXPECT_EQ(std::distance(std::sregex_iterator(screen.begin(), screen.end(), in_calculation),
-                          std::sregex_iterator()),
-            3);
+  EXPECT_EQ(prompts_after_sample_size(screen), 3u);
 
   EXPECT_TRUE(same_bytes(read_file(dir.in_work("kestor.out")).value_or("(missing)"), golden.plan));
   EXPECT_TRUE(
