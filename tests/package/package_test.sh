@@ -9,7 +9,8 @@
 # Either way the installed kestor runs without a terminal on answers from a
 # file, in an empty directory, and must write exactly the golden console text
 # and reports; both manual pages must render with `man -l` and pass
-# `groff -ww` without a warning; the licence is the copyright file, every
+# `groff -ww` without a warning; the examples of kestor-oc in its page and in
+# the README print what they show; the licence is the copyright file, every
 # relative link of the installed documents names an installed file, and the
 # package's Maintainer field is the configured one. WITH_OC is 1 when
 # kestor-oc is built.
@@ -74,16 +75,20 @@ check_page() {
   done
 }
 
-# The installed kestor-oc: its version is the package's, and the CSV header
-# that its page documents is the one it writes.
+# The installed kestor-oc $1: its version is the package's, the CSV header
+# that its page documents is the one it writes, and the example chart
+# installed in $2 is the chart it draws for that session.
 check_kestor_oc() {
-  local bin=$1
+  local bin=$1 docdir=$2
   local said
   said=$("$bin" --version)
   [ "$said" = "kestor-oc $version" ] || fail "kestor-oc --version says '$said'"
   local dir
   dir=$(mktemp -d "$scratch/oc.XXXXXX")
-  (cd "$dir" && "$bin" --csv oc.csv 100 2 10 0.95 0.90 >summary) || fail "kestor-oc exited with $?"
+  (cd "$dir" && "$bin" --csv oc.csv --svg oc.svg 100 2 10 0.95 0.90 >summary) ||
+    fail "kestor-oc exited with $?"
+  cmp -s "$dir/oc.svg" "$docdir/kestor-oc-example.svg" ||
+    fail "kestor-oc-example.svg is not the chart that kestor-oc draws for 100 2 10 0.95 0.90"
   local written documented
   written=$(head -n 1 "$dir/oc.csv" | tr -d '\r')
   documented=$(grep -m 1 -E '^ +k,p_' "$scratch/kestor-oc.txt" | tr -d ' ')
@@ -105,6 +110,51 @@ check_links() {
   done
 }
 
+# Runs the examples of a document that call PROGRAM or head, with the
+# installed kestor-oc BIN in place of PROGRAM, one after another in one scratch
+# directory, and compares what each prints (both streams, CRs dropped) with
+# the lines shown below it. An example is a line "INDENT$ command" followed by
+# empty lines and lines that begin with INDENT.
+#   check_examples DOC INDENT PROGRAM BIN exact|spaces
+# With `spaces` every run of blanks and line breaks counts as one blank: a
+# manual page breaks the lines that would not fit.
+check_examples() {
+  local doc=$1 indent=$2 program=$3 bin=$4 compare=$5
+  local dir command="" shown="" line ran=0
+  dir=$(mktemp -d "$scratch/examples.XXXXXX")
+  check_example() {
+    [[ $command == "$program "* || $command == "head "* ]] || return 0
+    ran=$((ran + 1))
+    local run=$command
+    [[ $run == "$program "* ]] && run=$bin${run#"$program"}
+    local printed expected
+    printed=$(cd "$dir" && bash -c "$run" 2>&1 | tr -d '\r')
+    expected=$(printf '%s' "$shown")
+    local same=0
+    if [ "$compare" = spaces ]; then
+      [ "$(tr -s ' \n' '  ' <<<"$printed")" = "$(tr -s ' \n' '  ' <<<"$expected")" ] && same=1
+    else
+      [ "$printed" = "$expected" ] && same=1
+    fi
+    [ "$same" = 1 ] ||
+      fail "$(basename "$doc"): '\$ $command' prints"$'\n'"$printed"$'\n'"where the document shows"$'\n'"$expected"
+  }
+  while IFS= read -r line; do
+    if [[ $line == "$indent\$ "* ]]; then
+      [ -n "$command" ] && check_example
+      command=${line#"$indent\$ "}
+      shown=""
+    elif [ -n "$command" ] && [[ -z $line || $line == "$indent"* ]]; then
+      shown+=${line#"$indent"}$'\n'
+    elif [ -n "$command" ]; then
+      check_example
+      command=""
+    fi
+  done <"$doc"
+  [ -n "$command" ] && check_example
+  [ "$ran" -gt 0 ] || fail "$(basename "$doc"): no example of $program found"
+}
+
 # Everything that an installation under $1 (a prefix such as /usr) holds.
 check_installation() {
   local prefix=$1
@@ -120,7 +170,10 @@ check_installation() {
   check_kestor_run "$prefix/bin/kestor" n2  # base name from the argument lot17.dat
   if [ "$with_oc" = 1 ]; then
     check_page "$prefix/share/man/man1/kestor-oc.1.gz" kestor-oc KESTOR-OC
-    check_kestor_oc "$prefix/bin/kestor-oc"
+    check_kestor_oc "$prefix/bin/kestor-oc" "$prefix/share/doc/kestor"
+    check_examples "$scratch/kestor-oc.txt" "              " kestor-oc "$prefix/bin/kestor-oc" spaces
+    check_examples "$prefix/share/doc/kestor/README.md" "    " ./build/release/oc/kestor-oc \
+      "$prefix/bin/kestor-oc" exact
   fi
 }
 
