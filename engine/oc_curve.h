@@ -26,9 +26,11 @@ struct OcPoint {
   /// Expected items inspected until the decision; an undecided run counts
   /// the last sample size.
   double asn = 0.0;
-  /// Average outgoing quality under rectifying inspection: rejected lots are
-  /// inspected in full and cleared, accepted lots keep the nonconforming
-  /// items not drawn. E[(k - d) on acceptance] / N.
+  /// Average outgoing quality under rectifying inspection: rejected and
+  /// undecided lots are inspected in full and cleared, accepted lots keep the
+  /// nonconforming items not drawn; each nonconforming item found is replaced
+  /// by a conforming one, so every lot keeps N items. E[(k - d) on
+  /// acceptance] / N.
   double aoq = 0.0;
   /// Average total inspection: items inspected in accepted lots plus N for
   /// rejected and undecided lots.

@@ -204,6 +204,7 @@ TEST(OcCurveTest, UndecidedLotsCountTheirItems) {
   EXPECT_EQ(none.p_undecided, 1.0);
   EXPECT_EQ(none.p_accept + none.p_reject, 0.0);
   EXPECT_EQ(none.asn, 0.0);
+  EXPECT_EQ(none.aoq, 0.0);  // inspected in full and cleared, as a rejected lot
   EXPECT_EQ(none.ati, 4.0);
 }
 
