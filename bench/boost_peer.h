@@ -1,4 +1,4 @@
-// Peer (a): every ratio from scratch as the quotient of two hypergeometric
+// The Boost peer: every ratio from scratch as the quotient of two hypergeometric
 // probabilities from Boost.Math, in double precision.
 #pragma once
 

@@ -12,26 +12,6 @@
 
 namespace kestor::bench {
 
-/// Counts what it is given and keeps nothing.
-class DiscardSink final : public ByteSink {
- public:
-  bool write(const char*, std::size_t size) override {
-    bytes += size;
-    return true;
-  }
-  unsigned long long bytes = 0;
-};
-
-/// Keeps every byte.
-class CaptureSink final : public ByteSink {
- public:
-  bool write(const char* data, std::size_t size) override {
-    bytes.append(data, size);
-    return true;
-  }
-  std::string bytes;
-};
-
 /// Runs KESTOR in process over `workload`: the dialogue from its answers,
 /// every key wait over at once, the search halted through the interrupt
 /// prompt (ESC) once the sample size after `workload.last_sample_size` is

@@ -1,4 +1,4 @@
-// Peer (b): every ratio from scratch, exactly, as a GMP rational whose
+// The GMP peer: every ratio from scratch, exactly, as a GMP rational whose
 // numerator and denominator are products of binomial coefficients, compared
 // exactly with A and B.
 #pragma once

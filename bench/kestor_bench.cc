@@ -21,6 +21,7 @@
 #include "bench/ratio_floor.h"
 #include "bench/startup_figure.h"
 #include "bench/workload.h"
+#include "tests/support/test_support.h"
 
 namespace kestor::bench {
 namespace {
@@ -135,15 +136,15 @@ void register_benchmarks(std::vector<std::unique_ptr<Prepared>>& prepared, const
   const long long rows = static_cast<long long>(lines.count());
   benchmark::RegisterBenchmark("detail/run", [&endless, rows](benchmark::State& state) {
     for (auto _ : state) {
-      DiscardSink plan;
-      DiscardSink detail;
+      testing::CountingSink plan(false);
+      testing::CountingSink detail(false);
       benchmark::DoNotOptimize(run_session(endless, plan, detail));
     }
     state.SetItemsProcessed(state.iterations() * rows);
   })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("detail/write", [&lines, rows](benchmark::State& state) {
     for (auto _ : state) {
-      DiscardSink detail;
+      testing::CountingSink detail(false);
       ReportStream stream(detail);
       lines.write_to(stream);
       stream.flush();
@@ -283,8 +284,8 @@ int bench_main(int argc, char** argv) {
   if (!agree) return 1;
 
   const Workload& endless = prepared.back()->workload;
-  DiscardSink plan_sink;
-  CaptureSink detail_sink;
+  testing::CountingSink plan_sink(false);
+  testing::StringSink detail_sink;
   run_session(endless, plan_sink, detail_sink);
   const ReportLines lines(std::move(detail_sink.bytes));
   std::printf("Endless: the detail report of the run has %zu lines, %zu bytes\n\n", lines.count(),

@@ -14,16 +14,14 @@
 
 #include <cmath>
 
-#include "engine/corrections.h"
-#include "engine/oc_curve.h"
 #include "engine/classic_design.h"
+#include "engine/oc_curve.h"
+#include "tests/support/test_support.h"
 
 namespace kestor {
 namespace {
 
-PlanParameters parameters(int N, int K1, int K2, double accept, double reject) {
-  return classic_parameters(corrected_parameters({N, K1, K2, accept, reject}).params);
-}
+using testing::plan_parameters;
 
 /// log C(n, k)
 double log_choose(int n, int k) {
@@ -61,7 +59,7 @@ SamplingPlan long_plan(const PlanParameters& p) {
 }
 
 void BM_DesignAndEvaluate(benchmark::State& state, int K1, int K2) {
-  const PlanParameters p = parameters(32767, K1, K2, 0.95, 0.90);
+  const PlanParameters p = plan_parameters(32767, K1, K2, 0.95, 0.90);
   const unsigned threads = static_cast<unsigned>(state.range(0));
   int last = 0;
   for (auto _ : state) {
@@ -71,7 +69,8 @@ void BM_DesignAndEvaluate(benchmark::State& state, int K1, int K2) {
   }
   state.counters["last_sample_size"] = last;
 }
-// The example of the request: the ledger runs out before sample size 2.
+// K1 = 100 against K2 = 300: the ledger's factor slots run out before sample
+// size 2, so the plan judges no sample size and every lot stays undecided.
 BENCHMARK_CAPTURE(BM_DesignAndEvaluate, k1_100_k2_300, 100, 300)
     ->Arg(1)
     ->Arg(0)
@@ -86,7 +85,7 @@ BENCHMARK_CAPTURE(BM_DesignAndEvaluate, k1_28275_k2_28276, 28275, 28276)
     ->UseRealTime();
 
 void BM_EvaluateLongPlan(benchmark::State& state) {
-  const SamplingPlan plan = long_plan(parameters(32767, 100, 300, 0.95, 0.90));
+  const SamplingPlan plan = long_plan(plan_parameters(32767, 100, 300, 0.95, 0.90));
   const unsigned threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(evaluate_oc(plan, threads).data());
   state.counters["last_sample_size"] = plan.last_sample_size();

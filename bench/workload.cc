@@ -5,23 +5,16 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "control/console.h"
-#include "text/number_reader.h"
 #include "control/dialogue.h"
+#include "tests/support/test_support.h"
+#include "text/number_reader.h"
 
 namespace kestor::bench {
 
 namespace {
 
-class SilentConsole final : public Console {
- public:
-  void write(std::string_view) override {}
-  void write_error(std::string_view) override {}
-  int read_key() override { return 'x'; }
-};
-
 PlanParameters parameters_of(const char* answers) {
-  SilentConsole console;
+  testing::FakeConsole console;
   MemorySource in(answers, std::strlen(answers));
   PlanParameters params;
   if (!run_dialogue(in, console, params)) throw std::runtime_error("dialogue halted");

@@ -4,10 +4,7 @@
 # the top-level CMakeLists.txt once every target is defined.
 include(GNUInstallDirs)
 
-set(kestor_programs kestor)
-if(TARGET kestor-oc)
-  list(APPEND kestor_programs kestor-oc)
-endif()
+set(kestor_programs kestor kestor-oc)
 install(TARGETS ${kestor_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The pages carry the package version in their footer. They are installed

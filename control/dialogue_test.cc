@@ -5,36 +5,25 @@
 #include <string>
 #include <utility>
 
-#include "tests/test_support.h"
+#include "tests/support/console_text.h"
+#include "tests/support/test_support.h"
 
 namespace kestor {
 namespace {
 
+using testing::FakeConsole;
 using testing::HaltingSource;
+using testing::kQuestions;
 
-/// Keeps what the dialogue writes; a key wait gets 'x' at once.
-class FakeConsole final : public Console {
- public:
-  void write(std::string_view text) override { out.append(text); }
-  void write_error(std::string_view text) override { err.append(text); }
-  int read_key() override { return 'x'; }
-
-  std::string out;
-  std::string err;
-};
-
-constexpr char kLotPrompt[] = "\n\n\tWhat is the total Lot Size? [N] : ";
-constexpr char kLowPrompt[] = "\n\n\tWhat is the Low nonconformance number ? [K1] : ";
-constexpr char kHighPrompt[] = "\n\n\tWhat is the High nonconformance number ? [K2] : ";
-constexpr char kAcceptancePrompt[] =
-    "\n\n\tWhat should be the acceptance probability at K1 ? [1-alpha] : ";
-constexpr char kRejectionPrompt[] =
-    "\n\n\tWhat should be the rejection probability at K2 ? [1-beta] : ";
-constexpr char kAcceptanceWarning[] =
-    "\n\tWARNING: The acceptance level is usually chosen to be large.";
-constexpr char kRejectionWarning[] =
-    "\n\tWARNING: The rejection level is usually chosen to be large.";
-constexpr char kLimitsHeading[] = "\n\n Limits for the Sequential Probability Ratio will be : ";
+// As strings, for the expected texts put together from them.
+const std::string kLotPrompt(kQuestions[0]);
+const std::string kLowPrompt(kQuestions[1]);
+const std::string kHighPrompt(kQuestions[2]);
+const std::string kAcceptancePrompt(kQuestions[3]);
+const std::string kRejectionPrompt(kQuestions[4]);
+const std::string kAcceptanceWarning(testing::kAcceptanceWarning);
+const std::string kRejectionWarning(testing::kRejectionWarning);
+const std::string kLimitsHeading(testing::kLimitsHeading);
 
 struct DialogueRun {
   bool completed;

@@ -4,45 +4,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "control/interrupt.h"
 #include "control/keyboard.h"
-#include "tests/test_support.h"
+#include "tests/support/console_text.h"
+#include "tests/support/test_support.h"
 
 namespace kestor {
 namespace {
 
 using testing::CountingSink;
+using testing::FakeConsole;
 using testing::StringSink;
-
-/// Keeps the console text. Key waits end at once with the keys of `keys`
-/// in turn, then with a letter; a Ctrl-C can be pressed when a text appears.
-class FakeConsole final : public Console {
- public:
-  void write(std::string_view text) override {
-    out.append(text);
-    if (!interrupt_at.empty() && text.find(interrupt_at) != std::string_view::npos) {
-      interrupt_at.clear();
-      std::raise(SIGINT);
-    }
-  }
-  void write_error(std::string_view text) override { err.append(text); }
-  int read_key() override {
-    if (interrupt_pending()) return kKeyInterrupted;
-    const int key = next_key < keys.size() ? keys[next_key] : 'x';
-    ++next_key;
-    return key;
-  }
-  std::string out;
-  std::string err;
-  std::vector<int> keys;
-  std::size_t next_key = 0;
-  std::string interrupt_at;  ///< Ctrl-C once this text is written.
-};
 
 /// A session over memory sinks with the answers 100 2 10 0.95 0.90.
 struct LotHundred {
@@ -67,18 +42,7 @@ struct LotHundred {
   FakeConsole console;
 };
 
-bool ends_with(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-const char kClosing[] =
-    "\n\nKESTOR wrote an Output File named... kestor.out\n"
-    "\nYou can use the DOS invocation...  TYPE kestor.out\n"
-    "\nto review the proposed Sequential Sampling Plan.\n"
-    "\n\nKESTOR also wrote a file named kestor.dtl\n"
-    "\nof relatively esoteric, detailed calculations.\n"
-    "\nYou can view it with...  TYPE kestor.dtl\n"
-    "\n\n\t\t <Press any key to Exit KESTOR. >";
+const std::string kClosing = testing::closing_messages("kestor.out", "kestor.dtl");
 
 // A plan whose reject limit lies above the infinite ratio never completes:
 // the search counts on to the last 16-bit sample size and ends there.
@@ -96,21 +60,21 @@ TEST(SessionTest, PlanThatNeverCompletesEndsAtTheLastSampleSize) {
   EXPECT_EQ(session.run(in), 0);
   EXPECT_EQ(session.state().n, 32767);
   EXPECT_EQ(session.state().aborted, 1);
-  EXPECT_TRUE(ends_with(console.out, std::string("\rSample Size = 32766.\rSample Size = 32767.") +
-                                         "\n\n\tAbort at sample size 32767." + kClosing));
+  EXPECT_TRUE(console.out.ends_with(std::string("\rSample Size = 32766.\rSample Size = 32767.") +
+                                    "\n\n\tAbort at sample size 32767." + kClosing));
   // From sample size 58 on, every sample size brings a row, the last one
   // before the abort was known, so without the abort note.
   const std::size_t last_row = plan_sink.bytes.rfind("\r\n 32767 ");
   ASSERT_NE(last_row, std::string::npos);
   EXPECT_EQ(plan_sink.bytes.size() - last_row, std::string("\r\n 32767 ddddd     *\r\n").size());
-  EXPECT_TRUE(ends_with(plan_sink.bytes, "     *\r\n"));
+  EXPECT_TRUE(plan_sink.bytes.ends_with("     *\r\n"));
   EXPECT_EQ(plan_sink.bytes.find("Aborted"), std::string::npos);
   // Sample size n has up to n + 1 rows: hundreds of millions in all.
   EXPECT_GT(detail_sink.lines, 300'000'000ull);
   EXPECT_EQ(console.next_key, 3u);
 }
 
-const char kPrompt[] = " ...Hit ESC to quit, any other key to Continue...\n\n";
+const std::string kPrompt(testing::kInterruptPrompt);
 
 TEST(SessionTest, RequestsAnsweredWithOtherKeysLeaveTheReportsAsTheyWere) {
   LotHundred quiet;
@@ -137,7 +101,7 @@ TEST(SessionTest, EscapeAtTheStartKeyWaitLeavesALineBreakInEachReport) {
   EXPECT_EQ(run.run(), 0);
   EXPECT_EQ(run.plan_sink.bytes, "\r\n");
   EXPECT_EQ(run.detail_sink.bytes, "\r\n");
-  EXPECT_TRUE(ends_with(run.console.out, std::string("calculations>\n\n") + kPrompt + kClosing));
+  EXPECT_TRUE(run.console.out.ends_with(std::string("calculations>\n\n") + kPrompt + kClosing));
 }
 
 TEST(SessionTest, EscapeInTheSearchWritesTheRowFoundSoFar) {
@@ -147,14 +111,14 @@ TEST(SessionTest, EscapeInTheSearchWritesTheRowFoundSoFar) {
   EXPECT_EQ(run.run(), 0);
   // Sample size 30 has judged only its ratio for no nonconforming items:
   // it accepts 0 (as from 24 on) and has no rejection number yet.
-  EXPECT_TRUE(ends_with(run.plan_sink.bytes, "\r\n    24     0     3\r\n    30     0     *\r\n"));
+  EXPECT_TRUE(run.plan_sink.bytes.ends_with("\r\n    24     0     3\r\n    30     0     *\r\n"));
   // The detail report holds the rows of sample size 29 and its closing line
   // break: the halt came before the first row of sample size 30.
   const std::string& detail = run.detail_sink.bytes;
-  ASSERT_TRUE(ends_with(detail, "\r\n"));
+  ASSERT_TRUE(detail.ends_with("\r\n"));
   const std::size_t last_row = detail.rfind("\r\n", detail.size() - 3);
   EXPECT_EQ(detail.substr(last_row + 8, 5), "   29");
-  EXPECT_TRUE(ends_with(run.console.out, std::string("\rSample Size = 30.") + kPrompt + kClosing));
+  EXPECT_TRUE(run.console.out.ends_with(std::string("\rSample Size = 30.") + kPrompt + kClosing));
 }
 
 // A special key sends the Escape character too, but under another scan code.
@@ -201,7 +165,7 @@ TEST(SessionTest, AReportNotWrittenInFullIsNotAnnouncedAsWritten) {
     EXPECT_EQ(console.out.find("Sequential Sampling Plan.\n") == std::string::npos, plan_fails);
     EXPECT_EQ(console.out.find("a file named lot17.dtl") == std::string::npos, !plan_fails);
     EXPECT_EQ(console.out.find("esoteric") == std::string::npos, !plan_fails);
-    EXPECT_TRUE(ends_with(console.out, "\n\n\t\t <Press any key to Exit KESTOR. >"));
+    EXPECT_TRUE(console.out.ends_with(testing::kExitKey));
     EXPECT_EQ(console.next_key, 3u);
   }
 }

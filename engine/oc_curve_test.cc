@@ -10,11 +10,13 @@
 #include <random>
 #include <vector>
 
-#include "engine/corrections.h"
 #include "engine/classic_design.h"
+#include "tests/support/test_support.h"
 
 namespace kestor {
 namespace {
+
+using testing::plan_parameters;
 
 /// Bounds of a comparison with an independent computation: probabilities and
 /// the AOQ absolutely, the item counts relative to their size.
@@ -162,14 +164,10 @@ SamplingPlan random_plan(int N, int last, bool closing, std::mt19937& rng) {
   return plan;
 }
 
-PlanParameters parameters(int N, int K1, int K2, double accept, double reject) {
-  return classic_parameters(corrected_parameters({N, K1, K2, accept, reject}).params);
-}
-
 TEST(OcCurveTest, SmallestLotByHand) {
   // N 2, K1 1, K2 2 closes at sample size 2 with numbers 1 and 2: both items
   // are always drawn, and only k = 2 rejects.
-  const PlanDesign design = design_classic_plan(parameters(2, 1, 2, 0.95, 0.90));
+  const PlanDesign design = design_classic_plan(plan_parameters(2, 1, 2, 0.95, 0.90));
   ASSERT_EQ(design.end, DesignEnd::kComplete);
   const std::vector<OcPoint> oc = evaluate_oc(design.plan, 1);
   ASSERT_EQ(oc.size(), 3u);
@@ -220,13 +218,13 @@ TEST(OcCurveTest, MatchesEveryArrangementOfTinyLots) {
   // And the engine's own plans, closing, running to the lot's end, and with
   // the limits at their extremes.
   for (const PlanParameters& p :
-       {parameters(12, 2, 6, 0.95, 0.90), parameters(12, 1, 2, 0.99999, 0.90),
-        parameters(10, 3, 4, 0.80, 0.80), parameters(11, 1, 10, 1.0, 1.0),
-        parameters(9, 2, 5, 0.5, 0.5), parameters(12, 5, 6, 0.95, 0.90)}) {
+       {plan_parameters(12, 2, 6, 0.95, 0.90), plan_parameters(12, 1, 2, 0.99999, 0.90),
+        plan_parameters(10, 3, 4, 0.80, 0.80), plan_parameters(11, 1, 10, 1.0, 1.0),
+        plan_parameters(9, 2, 5, 0.5, 0.5), plan_parameters(12, 5, 6, 0.95, 0.90)}) {
     plans.push_back(design_classic_plan(p).plan);
   }
   for (const SamplingPlan& plan : plans) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << "N " << plan.lot_size() << ", last " << plan.last_sample_size());
     const std::vector<OcPoint> want = brute_force(plan);
     const std::vector<OcPoint> got = evaluate_oc(plan, 1);
@@ -241,15 +239,15 @@ TEST(OcCurveTest, MatchesEveryArrangementOfTinyLots) {
 TEST(OcCurveTest, MatchesTheExactRecursionInRationals) {
   std::mt19937 rng(77);
   std::vector<SamplingPlan> plans = {
-      design_classic_plan(parameters(100, 2, 10, 0.95, 0.90)).plan,    // closes at 53
-      design_classic_plan(parameters(50, 2, 10, 1.0, 0.90)).plan,      // alpha 0
-      design_classic_plan(parameters(50, 2, 10, 0.99999, 0.90)).plan,  // runs to the lot's end
-      design_classic_plan(parameters(40, 5, 6, 0.95, 0.90)).plan,
+      design_classic_plan(plan_parameters(100, 2, 10, 0.95, 0.90)).plan,    // closes at 53
+      design_classic_plan(plan_parameters(50, 2, 10, 1.0, 0.90)).plan,      // alpha 0
+      design_classic_plan(plan_parameters(50, 2, 10, 0.99999, 0.90)).plan,  // runs to the lot's end
+      design_classic_plan(plan_parameters(40, 5, 6, 0.95, 0.90)).plan,
   };
   for (const int N : {30, 60}) plans.push_back(random_plan(N, N, false, rng));
   plans.push_back(random_plan(45, 30, true, rng));
   for (const SamplingPlan& plan : plans) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << "N " << plan.lot_size() << ", last " << plan.last_sample_size());
     const std::vector<OcPoint> got = evaluate_oc(plan, 2);
     for (int k = 0; k <= plan.lot_size(); ++k) {
@@ -266,7 +264,7 @@ TEST(OcCurveTest, InvariantsOverRandomPlans) {
     const int last = std::uniform_int_distribution<int>(2, std::min(N, 150))(rng);
     const SamplingPlan plan = random_plan(N, last, trial % 2 == 0, rng);
     const bool closing = plan.complete();
-    SCOPED_TRACE(testing::Message() << "trial " << trial << ", N " << N << ", last " << last);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", N " << N << ", last " << last);
     const std::vector<OcPoint> oc = evaluate_oc(plan);
     for (int k = 0; k <= N; ++k) {
       const OcPoint& p = oc[k];
@@ -288,7 +286,7 @@ TEST(OcCurveTest, InvariantsOverRandomPlans) {
 }
 
 TEST(OcCurveTest, ThreadCountDoesNotChangeTheResult) {
-  const SamplingPlan plan = design_classic_plan(parameters(3000, 30, 300, 0.95, 0.90)).plan;
+  const SamplingPlan plan = design_classic_plan(plan_parameters(3000, 30, 300, 0.95, 0.90)).plan;
   const std::vector<OcPoint> one = evaluate_oc(plan, 1);
   for (const unsigned threads : {2u, 7u, 0u}) {
     const std::vector<OcPoint> many = evaluate_oc(plan, threads);

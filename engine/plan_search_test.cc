@@ -5,24 +5,18 @@
 #include <vector>
 
 #include "engine/plan.h"
-#include "tests/test_support.h"
+#include "tests/support/reference_plans.h"
+#include "tests/support/test_support.h"
 
 namespace kestor {
 namespace {
 
 using testing::plan_parameters;
+using testing::ReferenceEnd;
+using testing::ReferencePlan;
 
 /// One sample size's numbers, -1 for none.
-struct Judged {
-  int n;
-  int acc;
-  int rej;
-  bool operator==(const Judged&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Judged& j) {
-  return os << "{" << j.n << ", " << j.acc << ", " << j.rej << "}";
-}
+using Judged = testing::KnownRow;
 
 struct Row {
   int def, size;
@@ -73,21 +67,46 @@ struct SearchRun {
   SearchEnd end;
 };
 
-/// Expands {from, to, acc, rej} ranges into one entry per sample size.
-std::vector<Judged> ranges(std::initializer_list<std::array<int, 4>> spans) {
-  std::vector<Judged> out;
-  for (const auto& s : spans) {
-    for (int n = s[0]; n <= s[1]; ++n) out.push_back({n, s[2], s[3]});
+/// A plan that never closes goes on past N, to the last 16-bit sample size;
+/// the observer halts it here.
+constexpr int kEndlessStop = 60;
+
+TEST(PlanSearchTest, EndsAndJudgesAsTheReferencePlans) {
+  for (const ReferencePlan& plan : testing::reference_plans()) {
+    SCOPED_TRACE(plan.name);
+    const bool endless = plan.end == ReferenceEnd::kNeverCloses;
+    SearchRun run(plan.parameters(), endless ? kEndlessStop : 32767);
+    std::vector<Judged> judged = run.recorder.judged;
+    switch (plan.end) {
+      case ReferenceEnd::kCloses:
+        EXPECT_EQ(run.end, SearchEnd::kComplete);
+        EXPECT_EQ(run.state.aborted, 0);
+        break;
+      case ReferenceEnd::kCapacity:
+        EXPECT_EQ(run.end, SearchEnd::kExhausted);
+        EXPECT_EQ(run.ledger.exhausted(), plan.capacity);
+        EXPECT_EQ(run.state.n, plan.abort_sample_size);
+        EXPECT_EQ(run.state.aborted, 1);
+        // Before the first sample size nothing is shown.
+        EXPECT_EQ(run.recorder.shown.empty(), plan.abort_sample_size == 1);
+        break;
+      case ReferenceEnd::kNeverCloses:
+        EXPECT_EQ(run.end, SearchEnd::kHalted);
+        ASSERT_FALSE(judged.empty());
+        EXPECT_EQ(judged.back().n, kEndlessStop);
+        for (const Judged& j : judged) EXPECT_EQ(j.rejection, -1) << j.n;
+        // Beyond N nothing is known of the plan.
+        if (judged.size() > static_cast<std::size_t>(plan.N - 1)) judged.resize(plan.N - 1);
+        break;
+    }
+    // Every sample size the search finished, and no other.
+    EXPECT_EQ(judged, testing::known_rows(plan));
   }
-  return out;
 }
 
 TEST(PlanSearchTest, LotOfHundredCompletesAtFiftyThree) {
-  SearchRun run(plan_parameters(100, 2, 10, 0.95, 0.90));
+  SearchRun run(testing::reference_plan("n100").parameters());
   EXPECT_EQ(run.end, SearchEnd::kComplete);
-  EXPECT_EQ(run.recorder.judged,
-            ranges({{2, 12, -1, 2}, {13, 23, -1, 3}, {24, 37, 0, 3}, {38, 52, 1, 3},
-                    {53, 53, 2, 3}}));
   EXPECT_EQ(run.recorder.starts, 1);
   EXPECT_EQ(run.recorder.shown.front(), 2);
   EXPECT_EQ(run.state.aborted, 0);
@@ -104,33 +123,6 @@ TEST(PlanSearchTest, LotOfHundredCompletesAtFiftyThree) {
     EXPECT_LE(r.hii, next.hii);
   }
 }
-
-struct Case {
-  const char* name;
-  int N, K1, K2;
-  double oma, omb;
-  SearchEnd end;
-  Judged last;  // the sample size at which the run ended, as judged
-};
-
-class PlanSearchEndsTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(PlanSearchEndsTest, EndsWhereStated) {
-  const Case& c = GetParam();
-  SearchRun run(plan_parameters(c.N, c.K1, c.K2, c.oma, c.omb));
-  EXPECT_EQ(run.end, c.end);
-  ASSERT_FALSE(run.recorder.judged.empty());
-  EXPECT_EQ(run.recorder.judged.back(), c.last);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Stated, PlanSearchEndsTest,
-    ::testing::Values(
-        Case{"LotOfTwo", 2, 1, 2, 0.95, 0.90, SearchEnd::kComplete, {2, 1, 2}},
-        Case{"EqualLimits", 10, 3, 7, 0.5, 0.5, SearchEnd::kComplete, {2, 1, 2}},
-        Case{"WholeLot", 20, 5, 6, 0.95, 0.90, SearchEnd::kComplete, {20, 5, 6}},
-        Case{"AlphaZero", 50, 2, 10, 1.0, 0.90, SearchEnd::kComplete, {26, 2, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlanSearchTest, RatiosOfALotOfTwo) {
   SearchRun run(plan_parameters(2, 1, 2, 0.95, 0.90));
@@ -150,73 +142,32 @@ TEST(PlanSearchTest, RatioOfExactlyOneAccepts) {
   EXPECT_EQ(run.recorder.rows[1].lan, 1);
 }
 
-TEST(PlanSearchTest, CertainRejectionAcceptsOnlyImpossibleCounts) {
-  // B = 0: the first acceptance number comes where h(0; n, K2) becomes 0.
-  SearchRun run(plan_parameters(50, 2, 10, 0.95, 1.0), 45);
-  for (const Judged& j : run.recorder.judged) {
-    EXPECT_EQ(j.acc >= 0, j.n >= 41) << j.n;
-  }
-}
-
-TEST(PlanSearchTest, RejectLimitAboveInfinityNeverRejects) {
-  SearchRun run(plan_parameters(20, 5, 6, 0.99999, 0.90), 60);
-  EXPECT_EQ(run.end, SearchEnd::kHalted);
-  for (const Judged& j : run.recorder.judged) EXPECT_EQ(j.rej, -1) << j.n;
-  EXPECT_EQ(run.recorder.judged[18], (Judged{20, 5, -1}));
-  EXPECT_EQ(run.recorder.judged.back().n, 60);
-}
-
 TEST(PlanSearchTest, SecondFactorBeyondTheTableBeforeTheFirstSampleSize) {
-  SearchRun run(plan_parameters(32767, 100, 200, 0.95, 0.90));
-  EXPECT_EQ(run.end, SearchEnd::kExhausted);
-  EXPECT_EQ(run.ledger.exhausted(), Exhausted::kFactorSlots);
-  EXPECT_EQ(run.state.n, 1);
-  EXPECT_EQ(run.state.aborted, 1);
+  SearchRun run(testing::reference_plan("slot1").parameters());
   EXPECT_EQ(run.state.lan, 0);
   EXPECT_EQ(run.state.srn, 0);
   EXPECT_EQ(run.state.maxlan, 0);
   EXPECT_EQ(run.state.minsrn, 0);
-  EXPECT_TRUE(run.recorder.judged.empty());
-  EXPECT_TRUE(run.recorder.shown.empty());
   EXPECT_EQ(run.recorder.notices, (std::vector<int>{10889, 16333}));
 }
 
 TEST(PlanSearchTest, BothSlotsHoldingTheSameFactorDoNotFreeThem) {
-  SearchRun run(plan_parameters(32767, 1, 2, 0.95, 0.90));
-  EXPECT_EQ(run.end, SearchEnd::kExhausted);
-  EXPECT_EQ(run.state.n, 5);
+  SearchRun run(testing::reference_plan("slots").parameters());
   EXPECT_EQ(run.ledger.nfac(), 16381);
   EXPECT_EQ(run.ledger.dfac(), 16381);
   EXPECT_EQ(run.state.lan, kNoAcceptance);
   EXPECT_EQ(run.state.srn, kNoRejection);
 }
 
-TEST(PlanSearchTest, WordStoresRunOutAtTheStatedSampleSizes) {
-  struct WordCase {
-    int N, K1, K2;
-    double oma, omb;
-    Exhausted exhausted;
-    int n;
-  };
-  for (const WordCase& c : {WordCase{3000, 30, 300, 0.95, 0.90, Exhausted::kDenominatorWords, 263},
-                            WordCase{10000, 100, 1000, 0.95, 0.90, Exhausted::kNumeratorWords, 212},
-                            WordCase{9000, 100, 3000, 0.99, 0.99, Exhausted::kDenominatorWords, 271}}) {
-    SearchRun run(plan_parameters(c.N, c.K1, c.K2, c.oma, c.omb));
-    EXPECT_EQ(run.end, SearchEnd::kExhausted) << c.N;
-    EXPECT_EQ(run.ledger.exhausted(), c.exhausted) << c.N;
-    EXPECT_EQ(run.state.n, c.n) << c.N;
-    EXPECT_EQ(run.state.aborted, 1);
-  }
-  SearchRun lot3000(plan_parameters(3000, 30, 300, 0.95, 0.90));
+TEST(PlanSearchTest, WordStoresRunOutAfterTheLastRow) {
+  // The state at the abort holds the numbers of the plan report's last row.
+  SearchRun lot3000(testing::reference_plan("abort263").parameters());
   EXPECT_EQ(lot3000.state.maxlan, 9);
   EXPECT_EQ(lot3000.state.minsrn, 12);
 }
 
 TEST(PlanSearchTest, FactorBeyondTheTableEndsTheRunBeforeSampleSizeThree) {
-  SearchRun run(plan_parameters(10011, 2, 10, 0.95, 0.90));
-  EXPECT_EQ(run.end, SearchEnd::kExhausted);
-  EXPECT_EQ(run.state.n, 2);
-  EXPECT_EQ(run.recorder.judged.size(), 1u);
+  SearchRun run(testing::reference_plan("n10011").parameters());
   // 10009 enters below the line at the start and above it in the defect loop
   // of sample size 2; 10007 then finds the denominator slot taken.
   EXPECT_EQ(run.recorder.notices, (std::vector<int>{10009, 10009, 10007}));

@@ -10,22 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "control/console.h"
-#include "text/number_reader.h"
 #include "control/dialogue.h"
 #include "engine/plan_types.h"
+#include "tests/support/test_support.h"
+#include "text/number_reader.h"
 
 namespace kestor::fuzz {
 
 namespace {
-
-/// Writes nothing anywhere; every key wait gets a letter.
-class SilentConsole final : public Console {
- public:
-  void write(std::string_view) override {}
-  void write_error(std::string_view) override {}
-  int read_key() override { return 'a'; }
-};
 
 [[noreturn]] void fail(const char* what, std::string_view taken = {}) {
   std::fprintf(stderr, "answer check failed: %s", what);
@@ -51,7 +43,7 @@ void require(bool holds, const char* what, std::string_view taken = {}) {
 
 void check_dialogue(const char* data, std::size_t size) {
   MemorySource in(data, size);
-  SilentConsole console;
+  testing::FakeConsole console;
   PlanParameters p;
   // A block of memory ends but never halts.
   require(run_dialogue(in, console, p), "the dialogue reported a halt");

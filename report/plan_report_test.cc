@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "tests/test_support.h"
+#include "tests/support/reference_plans.h"
+#include "tests/support/test_support.h"
 
 namespace kestor {
 namespace {
 
 using testing::crlf;
-using testing::plan_parameters;
 using testing::StringSink;
 
 const char kHeaderOfLotHundred[] =
@@ -42,7 +42,7 @@ class PlanReportTest : public ::testing::Test {
     return sink.bytes.substr(header.size());
   }
 
-  PlanParameters params = plan_parameters(100, 2, 10, 0.95, 0.90);
+  PlanParameters params = testing::reference_plan("n100").parameters();
   PlanState state;
   StringSink sink;
   ReportStream stream{sink};
@@ -51,12 +51,10 @@ class PlanReportTest : public ::testing::Test {
 
 TEST_F(PlanReportTest, HeaderAndRowsOfLotHundred) {
   report.begin_report();
-  // The stated plan: none/2 up to 12, none/3 up to 23, 0/3 up to 37, 1/3 up
-  // to 52, 2/3 at 53.
-  for (int n = 2; n <= 53; ++n) {
-    const int lan = n < 24 ? -1 : n < 38 ? 0 : n < 53 ? 1 : 2;
-    const int srn = n < 13 ? 2 : 3;
-    sample(n, lan, srn, lan < 0 ? 0 : lan, srn);
+  // The documented plan, each sample size ending with its numbers.
+  for (const testing::KnownRow& row : testing::known_rows(testing::reference_plan("n100"))) {
+    const int srn = row.rejection < 0 ? kNoRejection : row.rejection;
+    sample(row.n, row.acceptance, srn, row.acceptance < 0 ? 0 : row.acceptance, srn);
   }
   report.end_report();
   EXPECT_EQ(rows(), crlf("\n     2     *     2\n    12     *     2\n    13     *     3"

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,64 +12,19 @@
 #include <string>
 #include <string_view>
 
-#include "control/console.h"
-#include "control/interrupt.h"
 #include "control/keyboard.h"
 #include "control/session.h"
 #include "tests/allocation/allocation_counter.h"
-#include "tests/test_support.h"
+#include "tests/support/console_text.h"
+#include "tests/support/test_support.h"
 
 namespace kestor {
 namespace {
 
 using testing::CountingSink;
+using testing::FakeConsole;
 using testing::start_counting_allocations;
 using testing::stop_counting_allocations;
-
-/// Keeps the last bytes written in fixed storage; opens the counting window
-/// at the start key, and asks for the halt (answered with ESC) once a given
-/// sample size is shown.
-class WindowConsole final : public Console {
- public:
-  explicit WindowConsole(int halt_at) {
-    if (halt_at > 0) std::snprintf(halt_line_, sizeof halt_line_, "\rSample Size = %d.", halt_at);
-  }
-  void write(std::string_view text) override {
-    keep(text);
-    if (text.find("start calculations") != std::string_view::npos) start_key_next_ = true;
-    if (halt_line_[0] != '\0' && text == halt_line_) {
-      on_interrupt(SIGINT);
-      halting_ = true;
-    }
-  }
-  void write_error(std::string_view text) override { keep(text); }
-  int read_key() override {
-    if (start_key_next_) {
-      start_key_next_ = false;
-      start_counting_allocations();
-    }
-    return halting_ ? kEscapeKey : 'x';
-  }
-  std::string_view tail() const { return {tail_, size_}; }
-
- private:
-  void keep(std::string_view text) {
-    if (text.size() >= sizeof tail_) text.remove_prefix(text.size() - sizeof tail_);
-    if (size_ + text.size() > sizeof tail_) {
-      const std::size_t drop = size_ + text.size() - sizeof tail_;
-      std::memmove(tail_, tail_ + drop, size_ - drop);
-      size_ -= drop;
-    }
-    std::memcpy(tail_ + size_, text.data(), text.size());
-    size_ += text.size();
-  }
-
-  char tail_[8192];
-  std::size_t size_ = 0;
-  char halt_line_[40] = "";
-  bool start_key_next_ = false;
-  bool halting_ = false;
-};
 
 struct RunCase {
   const char* name;
@@ -95,7 +49,22 @@ TEST_P(NoAllocationTest, WholeRunFromTheStartKeyOn) {
   ReportStream detail_stream(detail_sink);
   ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream,
                     c.detail_open ? &detail_stream : nullptr, c.detail_open ? 'y' : 'n'};
-  WindowConsole console(c.halt_at);
+  FakeConsole console;
+  // Room for all the console text of the run, taken before it, so that
+  // keeping the text allocates nothing.
+  console.out.reserve(1 << 20);
+  const std::size_t room = console.out.capacity();
+  // The counting window opens at the start key, after the dialogue.
+  console.on_write = [](std::string_view text) {
+    if (text.find("start calculations") != std::string_view::npos) start_counting_allocations();
+  };
+  // Ctrl-C once the sample size is shown, ESC at the prompt.
+  if (c.halt_at > 0) {
+    char line[40];
+    std::snprintf(line, sizeof line, "\rSample Size = %d.", c.halt_at);
+    console.interrupt_at = line;
+    console.keys = {'x', 'x', kEscapeKey};
+  }
   Session session(console, files);
   MemorySource answers(c.answers, std::strlen(c.answers));
 
@@ -104,8 +73,9 @@ TEST_P(NoAllocationTest, WholeRunFromTheStartKeyOn) {
 
   EXPECT_EQ(status, 0);
   EXPECT_EQ(allocations, 0) << "heap allocations during the run";
-  EXPECT_NE(console.tail().find(c.shown), std::string_view::npos) << console.tail();
-  EXPECT_NE(console.tail().find("<Press any key to Exit KESTOR. >"), std::string_view::npos);
+  EXPECT_EQ(console.out.capacity(), room) << "the console text outgrew its room";
+  EXPECT_NE(console.out.find(c.shown), std::string::npos) << console.out;
+  EXPECT_TRUE(console.out.ends_with(testing::kExitKey)) << console.out;
   EXPECT_GT(plan_sink.lines, 10u);
 }
 

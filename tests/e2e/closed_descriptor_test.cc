@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "tests/e2e/batch_run.h"
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/golden.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::closing_messages;
+using testing::kExitKey;
+using testing::plan_written_lines;
 
 struct ClosedCase {
   const char* label;

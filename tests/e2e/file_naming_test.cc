@@ -1,8 +1,12 @@
 // Naming and opening the report files from the command line, without a
-// terminal. The program runs as root in CI, so a file that cannot be opened
-// is made by a directory standing under its name, or by a missing directory.
+// terminal: whatever its length and bytes, the argument gives the base name
+// by the one rule, and the run writes the two files that name designates and
+// nothing else, anywhere. The program runs as root in CI, so a file that
+// cannot be opened is made by a directory standing under its name, or by a
+// missing directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -10,18 +14,37 @@
 #include <vector>
 
 #include "tests/e2e/batch_run.h"
-#include "tests/e2e/console_text.h"
+#include "tests/e2e/golden.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
+#include "tests/support/base_names.h"
+#include "tests/support/console_text.h"
+#include "tests/support/test_support.h"
+
+namespace kestor::testing {
+void PrintTo(const BaseNameCase& c, std::ostream* os) { *os << c.label; }
+}  // namespace kestor::testing
 
 namespace kestor::e2e {
 namespace {
 
-/// A plan that completes at once: sample size 2 accepts 1 and rejects 2.
-constexpr char kSmallPlanAnswers[] = "2\n1\n2\n0.95\n0.90\n";
+namespace fs = std::filesystem;
+
+using testing::BaseNameCase;
+using testing::closing_messages;
+using testing::crlf;
+using testing::kBanner;
+using testing::naming_messages;
+
+/// The scenario run with each argument: a plan of lot size 2 whose reports,
+/// but for the plan report's name in the detail report's title, do not
+/// depend on the names.
+constexpr char kScenario[] = "n2";
+constexpr char kTitle[] = " Kestor Details for Output File ";
 
 /// Its plan report, worked out by hand: alpha 1 - 0.95, beta 1 - 0.90,
-/// A = 0.90 / alpha = 18, B = beta / 0.95 = 0.105263.
+/// A = 0.90 / alpha = 18, B = beta / 0.95 = 0.105263; sample size 2 accepts
+/// 1 and rejects 2.
 constexpr std::string_view kSmallPlanReport =
     "\r\n____________________________________________________________"
     "\r\n\r\nHypergeometric Sampling Plan for N = 2,   Page = 1."
@@ -35,169 +58,73 @@ constexpr std::string_view kSmallPlanReport =
     "\r\n     2     1     2"
     "\r\n";
 
-constexpr char kDefault[] = "...using default output file name, kestor.out.\n";
-
-struct NamingCase {
-  const char* label;
-  std::vector<std::string> args;
-  std::vector<std::string> blocking_dirs;  ///< directories made before the run
-  std::string messages;                    ///< what stands between banner and explanation
-  int status;
-  std::string plan_name;             ///< empty: no plan report
-  std::string detail_name;           ///< empty: no detail report
-  std::vector<std::string> listing;  ///< the working directory afterwards
-};
-
-std::string to_be(const char* name) {
-  return std::string("The output file is to be: ") + name + "\n";
-}
-std::string cannot_open(const char* name) {
-  return std::string("Cannot open output file: ") + name + "\n";
-}
-
-const NamingCase kCases[] = {
-    {"NoArgument", {}, {}, kDefault, 0, "kestor.out", "kestor.dtl", {"kestor.dtl", "kestor.out"}},
-    {"ExtensionCut",
-     {"lot17.dat"},
-     {},
-     to_be("lot17.out"),
-     0,
-     "lot17.out",
-     "lot17.dtl",
-     {"lot17.dtl", "lot17.out"}},
-    {"EightCharacters",
-     {"abcdefghijk"},
-     {},
-     to_be("abcdefgh.out"),
-     0,
-     "abcdefgh.out",
-     "abcdefgh.dtl",
-     {"abcdefgh.dtl", "abcdefgh.out"}},
-    {"SpaceCut", {"my lot"}, {}, to_be("my.out"), 0, "my.out", "my.dtl", {"my.dtl", "my.out"}},
-    {"FurtherArgumentsIgnored",
-     {"first", "second"},
-     {},
-     to_be("first.out"),
-     0,
-     "first.out",
-     "first.dtl",
-     {"first.dtl", "first.out"}},
-    {"ReservedName",
-     {"Stdin.txt"},
-     {},
-     "Output file cannot be named Stdin\n" + to_be("kestor.out"),
-     0,
-     "kestor.out",
-     "kestor.dtl",
-     {"kestor.dtl", "kestor.out"}},
-    {"ReservedNameOnlyWhole",
-     {"stdinxyz"},
-     {},
-     to_be("stdinxyz.out"),
-     0,
-     "stdinxyz.out",
-     "stdinxyz.dtl",
-     {"stdinxyz.dtl", "stdinxyz.out"}},
-    {"EmptyBaseName",
-     {".x"},
-     {},
-     to_be("kestor.out"),
-     0,
-     "kestor.out",
-     "kestor.dtl",
-     {"kestor.dtl", "kestor.out"}},
-    {"EmptyBaseNameBeforeDirectory",
-     {"..\\x"},
-     {},
-     to_be("kestor.out"),
-     0,
-     "kestor.out",
-     "kestor.dtl",
-     {"kestor.dtl", "kestor.out"}},
-    // The fallback renames the plan report only.
-    {"PlanBlocked",
-     {"lot17"},
-     {"lot17.out"},
-     to_be("lot17.out") + cannot_open("lot17.out") + kDefault,
-     0,
-     "kestor.out",
-     "lot17.dtl",
-     {"kestor.out", "lot17.dtl", "lot17.out"}},
-    // Neither nodir/x.out nor nodir/x.dtl can be made.
-    {"MissingDirectory",
-     {"nodir/x"},
-     {},
-     to_be("nodir/x.out") + cannot_open("nodir/x.out") + kDefault,
-     0,
-     "kestor.out",
-     "",
-     {"kestor.out"}},
-    {"PlanAndFallbackBlocked",
-     {"lot17"},
-     {"lot17.out", "kestor.out"},
-     to_be("lot17.out") + cannot_open("lot17.out") +
-         "Cannot open default output file, kestor.out.\n",
-     1,
-     "",
-     "",
-     {"kestor.out", "lot17.out"}},
-    {"DefaultBlocked",
-     {},
-     {"kestor.out"},
-     "Cannot open default output file, kestor.out.\n",
-     1,
-     "",
-     "",
-     {"kestor.out"}},
-    {"DetailBlocked",
-     {},
-     {"kestor.dtl"},
-     kDefault,
-     0,
-     "kestor.out",
-     "",
-     {"kestor.dtl", "kestor.out"}},
-};
-
-void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.label; }
-
-class FileNamingTest : public ::testing::TestWithParam<NamingCase> {};
+class FileNamingTest : public ::testing::TestWithParam<BaseNameCase> {};
 
 TEST_P(FileNamingTest, NamesOpensAndAnnouncesReports) {
-  const NamingCase& c = GetParam();
+  const BaseNameCase& c = GetParam();
+  const Golden golden = load_golden(kScenario);
+  const std::string golden_title = kTitle + golden.plan_name + "\r\n";
+  const std::string golden_closing = closing_messages(golden.plan_name, golden.detail_name);
+  ASSERT_TRUE(same_bytes(golden.plan, kSmallPlanReport));
+  ASSERT_TRUE(golden.detail.starts_with(golden_title));
+  ASSERT_TRUE(golden.out.starts_with(kBanner));
+  ASSERT_TRUE(golden.out.ends_with(golden_closing));
+  const std::size_t middle_at = kBanner.size() + naming_messages(golden.out).size();
+  const std::string middle =
+      golden.out.substr(middle_at, golden.out.size() - golden_closing.size() - middle_at);
+
   ScratchDir dir;
-  for (const std::string& name : c.blocking_dirs) {
-    std::filesystem::create_directory(dir.in_work(name));
-  }
-  const BatchResult run = run_without_terminal(dir, kSmallPlanAnswers, c.args);
+  fs::create_directory(dir.in_work("sub"));
+  // A directory beside the working one, where "../" would lead.
+  const std::string outside = dir.root() + "/outside";
+  fs::create_directory(outside);
+  write_file(outside + "/keep", "kept");
+  for (const std::string& name : c.blocking_dirs) fs::create_directory(dir.in_work(name));
+
+  const BatchResult run = run_without_terminal(dir, golden.answers, c.args);
 
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, "");
-  ASSERT_TRUE(run.out.starts_with(kBanner)) << escaped(run.out);
-  EXPECT_EQ(naming_messages(run.out), c.messages);
-  EXPECT_EQ(list_dir(dir.work()), c.listing);
-
+  const std::string messages =
+      c.messages.empty() ? "The output file is to be: " + c.plan_name + "\n" : c.messages;
+  EXPECT_EQ(naming_messages(run.out), messages);
   if (c.status != 0) {
     // Nothing follows the failure message.
-    EXPECT_EQ(run.out, std::string(kBanner) + c.messages);
-    return;
+    EXPECT_TRUE(same_bytes(run.out, std::string(kBanner) + messages));
+  } else {
+    EXPECT_TRUE(same_bytes(run.out, std::string(kBanner) + messages + middle +
+                                        closing_messages(c.plan_name, c.detail_name)));
   }
-  EXPECT_TRUE(run.out.ends_with(closing_messages(c.plan_name, c.detail_name)))
-      << escaped(run.out.substr(run.out.size() > 600 ? run.out.size() - 600 : 0));
-  const std::optional<std::string> plan = read_file(dir.in_work(c.plan_name));
-  ASSERT_TRUE(plan.has_value());
-  EXPECT_TRUE(same_bytes(*plan, kSmallPlanReport));
+
+  std::vector<std::string> tree = {"sub/"};
+  for (const std::string& name : {c.plan_name, c.detail_name}) {
+    if (!name.empty()) tree.push_back(name);
+  }
+  for (const std::string& name : c.blocking_dirs) tree.push_back(name + "/");
+  std::sort(tree.begin(), tree.end());
+  EXPECT_EQ(list_tree(dir.work()), tree);
+  EXPECT_EQ(list_dir(dir.root()),
+            (std::vector<std::string>{"answers", "outside", "stderr", "stdout", "work"}));
+  EXPECT_EQ(list_tree(outside), std::vector<std::string>{"keep"});
+  EXPECT_EQ(read_file(outside + "/keep"), "kept");
+
+  if (!c.plan_name.empty()) {
+    const std::optional<std::string> plan = read_file(dir.in_work(c.plan_name));
+    ASSERT_TRUE(plan.has_value()) << escaped(c.plan_name);
+    EXPECT_TRUE(same_bytes(*plan, kSmallPlanReport));
+  }
   if (!c.detail_name.empty()) {
     const std::optional<std::string> detail = read_file(dir.in_work(c.detail_name));
-    ASSERT_TRUE(detail.has_value());
+    ASSERT_TRUE(detail.has_value()) << escaped(c.detail_name);
     // The detail report names the plan report as it was finally opened.
-    EXPECT_TRUE(detail->starts_with(" Kestor Details for Output File " + c.plan_name + "\r\n"))
-        << escaped(detail->substr(0, 80));
+    EXPECT_TRUE(same_bytes(
+        *detail, kTitle + crlf(c.plan_name) + "\r\n" + golden.detail.substr(golden_title.size())));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FileNamingTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<NamingCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Arguments, FileNamingTest,
+                         ::testing::ValuesIn(testing::base_name_cases()),
+                         [](const ::testing::TestParamInfo<BaseNameCase>& info) {
                            return std::string(info.param.label);
                          });
 
@@ -206,7 +133,7 @@ TEST(FileNamingTest, ExistingReportsAreReplaced) {
   // Longer than the reports of the run, so that a file not truncated shows.
   write_file(dir.in_work("kestor.out"), std::string(50000, 'Z'));
   write_file(dir.in_work("kestor.dtl"), std::string(50000, 'Z'));
-  const BatchResult run = run_without_terminal(dir, kSmallPlanAnswers);
+  const BatchResult run = run_without_terminal(dir, load_golden(kScenario).answers);
 
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(same_bytes(read_file(dir.in_work("kestor.out")).value_or(""), kSmallPlanReport));

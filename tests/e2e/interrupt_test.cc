@@ -7,21 +7,27 @@
 #include <string>
 #include <string_view>
 
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/golden.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::closing_messages;
+using testing::kContinueKey;
+using testing::kInterruptPrompt;
+using testing::kQuestions;
+using testing::kStartKey;
 
 /// Ctrl-Q: the terminal lets output flow again after Ctrl-S.
 constexpr std::string_view kCtrlQ = "\x11";
 
 /// Goes through the explanation and the dialogue with `answers` typed one
 /// at each question; the program then waits for the start key.
-testing::AssertionResult answer_dialogue(PtySession& s, const std::string_view (&answers)[5]) {
+::testing::AssertionResult answer_dialogue(PtySession& s, const std::string_view (&answers)[5]) {
   if (auto r = s.wait_for(kContinueKey); !r) return r;
   if (auto r = s.press("k"); !r) return r;
   for (int i = 0; i < 5; ++i) {
@@ -111,7 +117,7 @@ TEST(InterruptTest, EscDuringEndlessCalculationKeepsCompleteReports) {
   constexpr std::string_view kAnswers[] = {"50\n", "2\n", "10\n", "0.99999\n", "0.90\n"};
   ScratchDir dir;
   // The screen is to keep the sample size that the program shows at the
-  // moment of the request.
+  // moment of the Ctrl-C.
   PtyOptions options;
   options.keep_output_at_ctrl_c = true;
   PtySession s(dir.work(), options);
@@ -141,7 +147,7 @@ TEST(InterruptTest, EscDuringEndlessCalculationKeepsCompleteReports) {
   EXPECT_EQ(s.wait_exit(), 0);
 
   // The plan report closes with the row of sample size n, without the
-  // abort note. The request is taken as the sample size is shown, when only
+  // abort note. The Ctrl-C is taken as the sample size is shown, when only
   // its ratio for no nonconforming item has been judged: from sample size
   // 41 on that ratio is 0, which accepts 0, and nothing rejects yet.
   const std::string plan = read_file(dir.in_work("kestor.out")).value_or("");
@@ -178,7 +184,7 @@ TEST(InterruptTest, RequestsAnsweredWithOtherKeysChangeNoReport) {
   ASSERT_TRUE(s.wait_for(kQuestions[0]));
   ASSERT_TRUE(s.type("3000\n"));
 
-  // A request while an answer is awaited: the question stays open.
+  // A Ctrl-C while an answer is awaited: the question stays open.
   ASSERT_TRUE(s.wait_for(kQuestions[1]));
   ASSERT_TRUE(s.type(kCtrlC));
   ASSERT_TRUE(s.wait_for(kInterruptPrompt));

@@ -123,20 +123,20 @@ bool PtySession::read_some(int timeout_ms) {
   }
 }
 
-testing::AssertionResult PtySession::failure(std::string_view what) const {
+::testing::AssertionResult PtySession::failure(std::string_view what) const {
   const std::size_t from = screen_.size() > kScreenTail ? screen_.size() - kScreenTail : 0;
-  return testing::AssertionFailure()
+  return ::testing::AssertionFailure()
          << what << "\n--- screen so far" << (from > 0 ? " (its end)" : "") << " ---\n"
          << escaped(std::string_view(screen_).substr(from)) << "\n--- end of screen ---";
 }
 
-testing::AssertionResult PtySession::wait_for(std::string_view text, int timeout_ms) {
+::testing::AssertionResult PtySession::wait_for(std::string_view text, int timeout_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     const std::size_t found = screen_.find(text, cursor_);
     if (found != std::string::npos) {
       cursor_ = found + text.size();
-      return testing::AssertionSuccess();
+      return ::testing::AssertionSuccess();
     }
     const int left = ms_left(deadline);
     if (closed_ || left == 0) {
@@ -147,13 +147,13 @@ testing::AssertionResult PtySession::wait_for(std::string_view text, int timeout
   }
 }
 
-testing::AssertionResult PtySession::wait_for_mode(unsigned mask, unsigned on, const char* what) {
+::testing::AssertionResult PtySession::wait_for_mode(unsigned mask, unsigned on, const char* what) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
   for (;;) {
     // On a pseudo-terminal's master side this reads the modes of the other side.
     struct termios modes;
     if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & mask) == on) {
-      return testing::AssertionSuccess();
+      return ::testing::AssertionSuccess();
     }
     if (closed_ || ms_left(deadline) == 0) {
       return failure(std::string(closed_ ? "the program ended" : "timed out") +
@@ -163,11 +163,11 @@ testing::AssertionResult PtySession::wait_for_mode(unsigned mask, unsigned on, c
   }
 }
 
-testing::AssertionResult PtySession::wait_for_line_mode() {
+::testing::AssertionResult PtySession::wait_for_line_mode() {
   return wait_for_mode(ICANON | ECHO, ICANON | ECHO, "line mode with echo (an answer awaited)");
 }
 
-testing::AssertionResult PtySession::wait_for_key_mode() {
+::testing::AssertionResult PtySession::wait_for_key_mode() {
   return wait_for_mode(ICANON | ECHO, 0, "key mode without echo (a key awaited)");
 }
 
@@ -179,14 +179,14 @@ bool PtySession::modes(struct termios* out) const {
   return master_ >= 0 && ::tcgetattr(master_, out) == 0;
 }
 
-testing::AssertionResult PtySession::type(std::string_view text) {
-  testing::AssertionResult ready = wait_for_line_mode();
+::testing::AssertionResult PtySession::type(std::string_view text) {
+  ::testing::AssertionResult ready = wait_for_line_mode();
   if (ready) send(text);
   return ready;
 }
 
-testing::AssertionResult PtySession::press(std::string_view key) {
-  testing::AssertionResult ready = wait_for_key_mode();
+::testing::AssertionResult PtySession::press(std::string_view key) {
+  ::testing::AssertionResult ready = wait_for_key_mode();
   if (ready) send(key);
   return ready;
 }
@@ -211,7 +211,7 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
-testing::AssertionResult PtySession::stays_quiet(int ms) {
+::testing::AssertionResult PtySession::stays_quiet(int ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (!closed_ && ms_left(deadline) > 0) read_some(ms_left(deadline));
   if (screen_.size() != cursor_) {
@@ -226,7 +226,7 @@ testing::AssertionResult PtySession::stays_quiet(int ms) {
     end_signal_ = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     return failure("the program ended instead of waiting");
   }
-  return testing::AssertionSuccess();
+  return ::testing::AssertionSuccess();
 }
 
 int PtySession::wait_exit(int timeout_ms) {

@@ -54,18 +54,18 @@ class PtySession {
 
   /// Waits until `text` appears on the screen after the cursor and moves the
   /// cursor past it.
-  testing::AssertionResult wait_for(std::string_view text, int timeout_ms = kWaitMs);
+  ::testing::AssertionResult wait_for(std::string_view text, int timeout_ms = kWaitMs);
   /// Waits until the terminal is in line mode with echo (the program reads
   /// an answer), then types `text`.
-  testing::AssertionResult type(std::string_view text);
+  ::testing::AssertionResult type(std::string_view text);
   /// Waits until the terminal is in key mode (no line editing, no echo: the
   /// program waits for a key), then presses `key`.
-  testing::AssertionResult press(std::string_view key);
+  ::testing::AssertionResult press(std::string_view key);
   /// Waits until the terminal is back in line mode with echo: the program has
   /// left its key wait.
-  testing::AssertionResult wait_for_line_mode();
+  ::testing::AssertionResult wait_for_line_mode();
   /// Waits until the terminal is in key mode: the program waits for a key.
-  testing::AssertionResult wait_for_key_mode();
+  ::testing::AssertionResult wait_for_key_mode();
   /// Sends `signal_number` to the program.
   void send_signal(int signal_number);
   /// The terminal's modes as they are now; false when they cannot be read.
@@ -75,7 +75,7 @@ class PtySession {
 
   /// Keeps reading for `ms` milliseconds; succeeds iff nothing stands on the
   /// screen after the cursor by then and the program is still running.
-  testing::AssertionResult stays_quiet(int ms);
+  ::testing::AssertionResult stays_quiet(int ms);
   /// Waits up to `timeout_ms` for the program's end and returns its status as
   /// run_without_terminal() does; -1 at the timeout (the program is killed).
   int wait_exit(int timeout_ms = kWaitMs);
@@ -94,8 +94,8 @@ class PtySession {
   /// false once the program's side of the terminal has closed.
   bool read_some(int timeout_ms);
   /// Waits until the terminal's local modes match `on` in `mask`.
-  testing::AssertionResult wait_for_mode(unsigned mask, unsigned on, const char* what);
-  testing::AssertionResult failure(std::string_view what) const;
+  ::testing::AssertionResult wait_for_mode(unsigned mask, unsigned on, const char* what);
+  ::testing::AssertionResult failure(std::string_view what) const;
 
   pid_t pid_ = -1;
   int master_ = -1;

@@ -9,12 +9,14 @@
 #include <csignal>
 #include <string>
 
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/scratch_dir.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::kContinueKey;
 
 /// The modes of a new pseudo-terminal given `wanted` (null: the system's
 /// own), read back from it; false when no terminal can be had.

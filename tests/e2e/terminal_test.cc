@@ -7,14 +7,22 @@
 #include <string>
 #include <string_view>
 
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/golden.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::closing_messages;
+using testing::kAcceptanceWarning;
+using testing::kContinueKey;
+using testing::kExitKey;
+using testing::kLimitsHeading;
+using testing::kQuestions;
+using testing::kStartKey;
 
 /// The key waits are checked to hold the program this long.
 constexpr int kQuietMs = 300;
@@ -111,12 +119,8 @@ TEST(TerminalTest, AnswerThatIsNoNumberAnswersEveryQuestion) {
   const std::string expected =
       std::string("abc\n") + "\n\tLot Size: N = 2" + std::string(kQuestions[1]) +
       "\n\tLow Number: K1 = 1" + std::string(kQuestions[2]) + "\n\tHigh Number: K2 = 2" +
-      std::string(kQuestions[3]) +
-      "\n\tWARNING: The acceptance level is usually chosen to be large."
-      "\n\t1-alpha = 0.500000" +
-      std::string(kQuestions[4]) +
-      "\n\t1-beta  = 0.500000"
-      "\n\n Limits for the Sequential Probability Ratio will be : "
+      std::string(kQuestions[3]) + std::string(kAcceptanceWarning) + "\n\t1-alpha = 0.500000" +
+      std::string(kQuestions[4]) + "\n\t1-beta  = 0.500000" + std::string(kLimitsHeading) +
       "\n\n Reject K1 (accept K2) when SPR >= 1.000000, and"
       "\n\n Accept K1 (reject K2) when SPR <= 1.000000.\n"
       "\n\n During execution, use Ctrl-C or Ctrl-Break for Halt & Save Options...\n\n"

@@ -41,18 +41,19 @@ std::string excerpt(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
-testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected) {
-  if (actual == expected) return testing::AssertionSuccess();
+::testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
   const auto mismatch =
       std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
   const std::size_t offset = static_cast<std::size_t>(mismatch.first - actual.begin());
   const std::size_t line =
       1 + static_cast<std::size_t>(std::count(actual.begin(), actual.begin() + offset, '\n'));
-  return testing::AssertionFailure() << "sizes " << actual.size() << " (actual) and "
-                                     << expected.size() << " (expected); first difference at byte "
-                                     << offset << ", line " << line << "\n--- actual ---\n"
-                                     << excerpt(actual, offset) << "\n--- expected ---\n"
-                                     << excerpt(expected, offset) << "\n--- end ---";
+  return ::testing::AssertionFailure()
+         << "sizes " << actual.size() << " (actual) and " << expected.size()
+         << " (expected); first difference at byte " << offset << ", line " << line
+         << "\n--- actual ---\n"
+         << excerpt(actual, offset) << "\n--- expected ---\n"
+         << excerpt(expected, offset) << "\n--- end ---";
 }
 
 }  // namespace kestor::e2e

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Installs the built programs as a user would and runs the installed copies.
 #
-#   package_test.sh install BUILD_DIR SOURCE_DIR VERSION WITH_OC
+#   package_test.sh install BUILD_DIR SOURCE_DIR VERSION
 #       `cmake --install` into a scratch prefix.
-#   package_test.sh deb BUILD_DIR SOURCE_DIR VERSION WITH_OC
+#   package_test.sh deb BUILD_DIR SOURCE_DIR VERSION
 #       `cpack -G DEB`, then `dpkg -x` of the package into a scratch root.
 #
 # Either way the installed kestor runs without a terminal on answers from a
 # file, in an empty directory, and must write exactly the golden console text
 # and reports; both manual pages must render with `man -l` and pass
-# `groff -ww` without a warning; the examples of kestor-oc in its page and in
-# the README print what they show; the licence is the copyright file, every
-# relative link of the installed documents names an installed file, and the
-# package's Maintainer field is the configured one. WITH_OC is 1 when
-# kestor-oc is built.
+# `groff -ww` without a warning; the installed kestor-oc must report the same
+# plan, and its examples in its page and in the README print what they show;
+# the licence is the copyright file, every relative link of the installed
+# documents names an installed file, and the package's Maintainer field is
+# the configured one.
 # CMAKE_COMMAND and CPACK_COMMAND name the tools (default: from PATH).
 set -uo pipefail
 
@@ -21,7 +21,6 @@ mode=$1
 build=$(cd "$2" && pwd) || exit 2
 source=$(cd "$3" && pwd) || exit 2
 version=$4
-with_oc=$5
 cmake=${CMAKE_COMMAND:-cmake}
 cpack=${CPACK_COMMAND:-cpack}
 golden=$source/tests/golden
@@ -168,13 +167,11 @@ check_installation() {
   check_page "$prefix/share/man/man1/kestor.1.gz" kestor KESTOR
   check_kestor_run "$prefix/bin/kestor" n100
   check_kestor_run "$prefix/bin/kestor" n2  # base name from the argument lot17.dat
-  if [ "$with_oc" = 1 ]; then
-    check_page "$prefix/share/man/man1/kestor-oc.1.gz" kestor-oc KESTOR-OC
-    check_kestor_oc "$prefix/bin/kestor-oc" "$prefix/share/doc/kestor"
-    check_examples "$scratch/kestor-oc.txt" "              " kestor-oc "$prefix/bin/kestor-oc" spaces
-    check_examples "$prefix/share/doc/kestor/README.md" "    " ./build/release/oc/kestor-oc \
-      "$prefix/bin/kestor-oc" exact
-  fi
+  check_page "$prefix/share/man/man1/kestor-oc.1.gz" kestor-oc KESTOR-OC
+  check_kestor_oc "$prefix/bin/kestor-oc" "$prefix/share/doc/kestor"
+  check_examples "$scratch/kestor-oc.txt" "              " kestor-oc "$prefix/bin/kestor-oc" spaces
+  check_examples "$prefix/share/doc/kestor/README.md" "    " ./build/release/oc/kestor-oc \
+    "$prefix/bin/kestor-oc" exact
 }
 
 case $mode in
@@ -199,8 +196,8 @@ case $mode in
       [ -n "$maintainer" ] && [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
         fail "the Maintainer field is '$(dpkg-deb -f "$deb" Maintainer)', configured '$maintainer'"
       contents=$(dpkg-deb -c "$deb")
-      expected=(./usr/bin/kestor ./usr/share/man/man1/kestor.1.gz ./usr/share/doc/kestor/copyright)
-      [ "$with_oc" = 1 ] && expected+=(./usr/bin/kestor-oc ./usr/share/man/man1/kestor-oc.1.gz)
+      expected=(./usr/bin/kestor ./usr/share/man/man1/kestor.1.gz ./usr/share/doc/kestor/copyright
+                ./usr/bin/kestor-oc ./usr/share/man/man1/kestor-oc.1.gz)
       for path in "${expected[@]}"; do
         grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
       done
@@ -209,7 +206,7 @@ case $mode in
     fi
     ;;
   *)
-    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR VERSION WITH_OC" >&2
+    echo "usage: $0 install|deb BUILD_DIR SOURCE_DIR VERSION" >&2
     exit 2
     ;;
 esac

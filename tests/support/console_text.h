@@ -1,11 +1,11 @@
-// The console texts of a run that the end-to-end tests look for, written out
-// as the user is to see them.
+// The console texts of a run that the tests look for, in process and end to
+// end, written out once as the user is to see them.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace kestor::e2e {
+namespace kestor::testing {
 
 /// The banner: title, tool line and the three credit lines.
 inline constexpr std::string_view kBanner =
@@ -34,6 +34,15 @@ inline constexpr std::string_view kQuestions[] = {
     "\n\n\tWhat should be the rejection probability at K2 ? [1-beta] : ",
 };
 
+/// The warnings of a level answer below 0.5, between its question and echo.
+inline constexpr std::string_view kAcceptanceWarning =
+    "\n\tWARNING: The acceptance level is usually chosen to be large.";
+inline constexpr std::string_view kRejectionWarning =
+    "\n\tWARNING: The rejection level is usually chosen to be large.";
+/// The heading of the two limits after the echo of the last answer.
+inline constexpr std::string_view kLimitsHeading =
+    "\n\n Limits for the Sequential Probability Ratio will be : ";
+
 /// The closing lines that announce a plan report written in full.
 std::string plan_written_lines(std::string_view plan_name);
 /// The closing lines that announce a detail report written in full.
@@ -47,4 +56,4 @@ std::string closing_messages(std::string_view plan_name, std::string_view detail
 /// the banner and the explanation. Empty when the screen lacks either.
 std::string naming_messages(std::string_view out);
 
-}  // namespace kestor::e2e
+}  // namespace kestor::testing

@@ -1,6 +1,6 @@
-#include "tests/e2e/console_text.h"
+#include "tests/support/console_text.h"
 
-namespace kestor::e2e {
+namespace kestor::testing {
 
 std::string plan_written_lines(std::string_view plan_name) {
   std::string text;
@@ -32,4 +32,4 @@ std::string naming_messages(std::string_view out) {
   return std::string(end == std::string_view::npos ? out : out.substr(0, end));
 }
 
-}  // namespace kestor::e2e
+}  // namespace kestor::testing
