@@ -122,8 +122,7 @@ TEST_P(FileNamingTest, NamesOpensAndAnnouncesReports) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, FileNamingTest,
-                         ::testing::ValuesIn(testing::base_name_cases()),
+INSTANTIATE_TEST_SUITE_P(Arguments, FileNamingTest, ::testing::ValuesIn(testing::base_name_cases()),
                          [](const ::testing::TestParamInfo<BaseNameCase>& info) {
                            return std::string(info.param.label);
                          });
