@@ -102,6 +102,25 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       command.action = OcCommand::Action::kVersion;
       return command;
     }
+    if (arg == "--strict" || arg == "--compare") {
+      (arg == "--strict" ? command.strict : command.compare) = true;
+      continue;
+    }
+    if (arg == "--also") {
+      // The five values that follow are a plan of their own, read as the
+      // first plan's values are, negative numbers included.
+      if (args.size() - i - 1 < kValueNames.size()) {
+        return error("option --also needs five values: N K1 K2 ACCEPT REJECT");
+      }
+      std::vector<std::string_view> plan = {"--"};
+      plan.insert(plan.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  args.begin() + static_cast<std::ptrdiff_t>(i + 1 + kValueNames.size()));
+      i += kValueNames.size();
+      OcCommand also = parse_command_line(plan);
+      if (also.action != OcCommand::Action::kRun) return error("--also: " + also.error);
+      command.also.push_back(std::move(also));
+      continue;
+    }
     bool matched = false;
     for (const auto& [name, path] :
          {std::pair<std::string_view, std::string*>{"--csv", &command.csv_path},
@@ -193,7 +212,8 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 }
 
 std::string usage_text() {
-  return "Usage: kestor-oc [--csv FILE] [--svg FILE] N K1 K2 ACCEPT REJECT\n"
+  return "Usage: kestor-oc [--csv FILE] [--svg FILE] [--strict] [--compare]\n"
+         "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
          "\n"
          "Designs the item-by-item sequential sampling plan that kestor designs for a lot\n"
          "of N items, testing H(1): k <= K1 against H(2): k >= K2, and evaluates it\n"
@@ -208,12 +228,21 @@ std::string usage_text() {
          "\n"
          "Options:\n"
          "  --csv FILE   write one row per k: k,p_accept,p_reject,p_undecided,asn,aoq,ati\n"
-         "  --svg FILE   write a chart of the plan, the OC curve and the ASN curve\n"
+         "  --svg FILE   write a chart of the plan and its OC, ASN, AOQ and ATI curves\n"
+         "  --strict     exit with status 3 when the plan falls short of what was asked\n"
+         "  --compare    evaluate Wald's binomial plan and the exact single sampling plan\n"
+         "               for the same lot and risks, and print one table of all three\n"
+         "  --also N K1 K2 ACCEPT REJECT\n"
+         "               draw a further plan's OC, ASN and AOQ curves on the chart\n"
          "  --help       show this text and exit\n"
          "  --version    show the version and exit\n"
          "\n"
+         "The summary ends with the verdict: every way the plan falls short of the\n"
+         "nominal risks (by how much), never rejects or never accepts a lot, leaves\n"
+         "lots undecided or judges nothing; or that it meets both risks.\n"
+         "\n"
          "Exit status: 0 on success, 1 when an output file cannot be written,\n"
-         "2 on a usage error.\n";
+         "2 on a usage error, 3 with --strict when the plan falls short.\n";
 }
 
 }  // namespace kestor

@@ -1,5 +1,6 @@
 // The command line of kestor-oc:
-//   kestor-oc [--csv FILE] [--svg FILE] N K1 K2 ACCEPT REJECT
+//   kestor-oc [--csv FILE] [--svg FILE] [--strict] [--compare]
+//             N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
 // and the notes on standard error about values the corrections changed.
 #pragma once
 
@@ -21,6 +22,11 @@ struct OcCommand {
   RawParameters raw;                 ///< The five values, before any correction.
   std::array<std::string, 5> given;  ///< The five values as typed.
   std::string error;                 ///< For kError: one line, without the program name.
+  bool strict = false;               ///< --strict: a plan that falls short exits with status 3.
+  bool compare = false;              ///< --compare: the binomial and single plans beside it.
+  /// --also: further plans for the chart, each with its five values parsed
+  /// as the first plan's are (their own `also` is empty).
+  std::vector<OcCommand> also;
 };
 
 /// Names of the five values, in their order on the command line.

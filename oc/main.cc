@@ -9,11 +9,14 @@
 
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
+#include "engine/verdict.h"
 #include "oc/command_line.h"
+#include "oc/comparison.h"
 #include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
 #include "engine/oc_curve.h"
 #include "oc/oc_summary.h"
+#include "oc/verdict_text.h"
 
 namespace {
 
@@ -75,13 +78,35 @@ int main(int argc, char** argv) {
 
   const std::vector<OcPoint> points = evaluate_oc(design.plan);
   const OcSummary summary = summarize_oc(params, points);
+  const RiskVerdict verdict = judge_risks(params, design.plan, points);
   std::fputs(summary_text(params, design, summary).c_str(), stdout);
+  std::fputs(("\n" + verdict_text(params, verdict)).c_str(), stdout);
+
+  // Further curves on the chart: the comparison plans, then the --also plans.
+  std::vector<ChartOverlay> overlays;
+  if (command.compare) {
+    Comparison comparison = compare_plans(params, points);
+    std::fputs(("\n" + comparison_text(params, comparison)).c_str(), stdout);
+    for (std::size_t i = 1; i < comparison.plans.size(); ++i) {
+      ComparedPlan& plan = comparison.plans[i];
+      if (plan.defined) overlays.push_back({plan.name, params.N, std::move(plan.points)});
+    }
+  }
+  for (const OcCommand& also : command.also) {
+    const CorrectedParameters other = corrected_parameters(also.raw);
+    for (const std::string& note : correction_notes(also, other)) {
+      std::fprintf(stderr, "kestor-oc: --also: %s\n", note.c_str());
+    }
+    const LotParameters& q = other.params;
+    overlays.push_back({also_plan_name(q), q.N,
+                        evaluate_oc(design_classic_plan(classic_parameters(q)).plan)});
+  }
   std::fflush(stdout);
 
-  int status = 0;
+  int status = command.strict && !verdict.meets() ? 3 : 0;
   if (!command.csv_path.empty() && !write_file(command.csv_path, oc_csv(points))) status = 1;
   if (!command.svg_path.empty() &&
-      !write_file(command.svg_path, oc_chart_svg(params, design, points))) {
+      !write_file(command.svg_path, oc_chart_svg(params, design, points, overlays))) {
     status = 1;
   }
   return status;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/verdict.h"
 #include "oc/oc_summary.h"
 #include "text/format.h"
 
@@ -16,10 +17,15 @@ constexpr double kWidth = 900;
 constexpr double kLeft = 84;    // plot area's left edge
 constexpr double kRight = 860;  // plot area's right edge
 // Each panel: its heading 28 pixels above the plot area, its key 10 above.
-constexpr double kPlanTop = 150, kPlanBottom = 390;
-constexpr double kOcTop = 498, kOcBottom = 758;
-constexpr double kAsnTop = 866, kAsnBottom = 1066;
-constexpr double kHeight = 1120;
+// Above the plot areas: the title, four lines of figures and the legend.
+constexpr double kPlanTop = 190, kPlanBottom = 420;
+// The curve panels, each 112 pixels below the one above: its axis labels, k
+// and p = k/N, and the axis title take 52 of them.
+constexpr double kOcTop = 532, kOcBottom = 782;
+constexpr double kAsnTop = 894, kAsnBottom = 1094;
+constexpr double kAoqTop = 1206, kAoqBottom = 1406;
+constexpr double kAtiTop = 1518, kAtiBottom = 1718;
+constexpr double kHeight = 1790;
 constexpr double kHeadingRise = 28;
 constexpr double kKeyRise = 10;
 /// White outline behind annotations that may cross a curve or a grid line.
@@ -117,16 +123,21 @@ class Svg {
   }
 
   /// Vertical grid lines and labels of an x axis; ticks at multiples of step
-  /// from `first` on.
+  /// from `first` on. With a lot size, each tick k also shows p = k/N
+  /// under it.
   void x_axis(const Scale& x, double step, double first, const std::string& label, double top,
-              double bottom) {
+              double bottom, int lot_size = 0) {
     for (double v = std::ceil(first / step) * step; v <= x.hi + 1e-9 * step; v += step) {
       if (v < x.lo) continue;
       const double px = x(v);
       line(px, top, px, bottom, "#dddddd", 1);
       text(px, bottom + 16, number(v), "middle");
+      if (lot_size > 0) {
+        text(px, bottom + 30, formatted("%.3g", {v / lot_size}), "middle",
+             " font-size=\"11\" fill=\"#666666\"");
+      }
     }
-    text((kLeft + kRight) / 2, bottom + 36, label, "middle");
+    text((kLeft + kRight) / 2, bottom + (lot_size > 0 ? 48 : 36), label, "middle");
   }
 
   void frame(double top, double bottom) {
@@ -351,6 +362,30 @@ void plan_panel(Svg& svg, const PlanDesign& design) {
   svg.line_key(key_x, key_y, kRejectLine, nullptr, "rejection number");
 }
 
+/// What the curve panels draw.
+struct Curves {
+  const LotParameters& p;
+  const std::vector<OcPoint>& points;
+  int k_max;
+  const std::vector<ChartOverlay>& overlays;
+  OcSummary summary;
+  RiskVerdict verdict;
+};
+
+constexpr const char* kOverlayColors[] = {"#d9730d", "#7b3fa0", "#2a9d8f", "#8c564b"};
+constexpr const char* kOverlayDashes[] = {"8,4", "3,3", "10,3,2,3", "1,3"};
+constexpr const char* kShortfall = "#d01c1c";
+
+/// A label at x beside a vertical mark: to its right, or to its left where
+/// it would leave the plot.
+void beside(Svg& svg, double px, double py, const std::string& label, const char* extra = kHalo) {
+  if (px + 6 + Svg::key_width(label) - 18 > kRight - 2) {
+    svg.text(px - 6, py, label, "end", extra);
+  } else {
+    svg.text(px + 6, py, label, "start", extra);
+  }
+}
+
 /// Dashed vertical lines at K1 and K2, labelled at the foot of the plot.
 void hypothesis_lines(Svg& svg, const LotParameters& p, const Scale& x, double top,
                       double bottom) {
@@ -360,16 +395,53 @@ void hypothesis_lines(Svg& svg, const LotParameters& p, const Scale& x, double t
   svg.line(x2, top, x2, bottom, kMarkLine, 1.2, "5,4");
   // Labels closer than their width are stacked.
   const bool crowded = x2 - x1 < 70;
-  svg.text(x1 + 4, bottom - 6, formatted("K1 = %d", {FormatArg::wide(p.K1)}), "start", kHalo);
-  svg.text(x2 + 4, bottom - (crowded ? 22 : 6), formatted("K2 = %d", {FormatArg::wide(p.K2)}), "start", kHalo);
+  beside(svg, x1 - 2, bottom - 6, formatted("K1 = %d", {FormatArg::wide(p.K1)}));
+  beside(svg, x2 - 2, bottom - (crowded ? 22 : 6), formatted("K2 = %d", {FormatArg::wide(p.K2)}));
 }
 
-void oc_panel(Svg& svg, const LotParameters& p, const std::vector<OcPoint>& points, int k_max) {
+/// The further plans' curves of one field, each in its own colour and dash,
+/// drawn against p = k/N on the first plan's k axis.
+void overlay_curves(Svg& svg, const Curves& c, const Scale& y, double OcPoint::*field,
+                    bool same_lot_only = false) {
+  for (std::size_t i = 0; i < c.overlays.size(); ++i) {
+    const ChartOverlay& o = c.overlays[i];
+    if (same_lot_only && o.lot_size != c.p.N) continue;
+    const double span = static_cast<double>(c.k_max) * o.lot_size / c.p.N;
+    const int k_max = std::min(o.lot_size, static_cast<int>(std::floor(span + 1e-9)));
+    const Scale x{0, span, kLeft, kRight};
+    svg.add(polyline(curve_points(k_max, x, y, [&](int k) { return o.points[k].*field; }),
+                     kOverlayColors[i % 4], 1.8, kOverlayDashes[i % 4]));
+  }
+}
+
+/// The largest value of a field over the curves shown.
+double largest_shown(const Curves& c, double OcPoint::*field, bool same_lot_only = false) {
+  double largest = 0;
+  for (int k = 0; k <= c.k_max; ++k) largest = std::max(largest, c.points[k].*field);
+  for (const ChartOverlay& o : c.overlays) {
+    if (same_lot_only && o.lot_size != c.p.N) continue;
+    const int k_max = std::min<int64_t>(o.lot_size, int64_t{c.k_max} * o.lot_size / c.p.N);
+    for (int k = 0; k <= k_max; ++k) largest = std::max(largest, o.points[k].*field);
+  }
+  return largest;
+}
+
+/// Where a label next to a point goes: inside the plot, above the foot's K
+/// labels.
+double label_y(double py, double offset, double top, double bottom) {
+  return std::clamp(py + offset, top + 16, bottom - 30);
+}
+
+void oc_panel(Svg& svg, const Curves& c) {
+  const LotParameters& p = c.p;
+  const std::vector<OcPoint>& points = c.points;
+  const int k_max = c.k_max;
   const Scale x{0, static_cast<double>(k_max), kLeft, kRight};
   const Scale y{0, 1, kOcBottom, kOcTop};
   heading(svg, kOcTop, "Operating characteristic: P(accept) against k");
   svg.y_axis(y, 0.2, "P(accept)", kOcTop, kOcBottom);
-  svg.x_axis(x, tick_step(k_max, 10, 1), 0, "nonconforming items in the lot k", kOcTop, kOcBottom);
+  svg.x_axis(x, tick_step(k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
+             kOcTop, kOcBottom, p.N);
   hypothesis_lines(svg, p, x, kOcTop, kOcBottom);
 
   bool undecided = false;
@@ -378,18 +450,40 @@ void oc_panel(Svg& svg, const LotParameters& p, const std::vector<OcPoint>& poin
     svg.add(polyline(curve_points(k_max, x, y, [&](int k) { return points[k].p_undecided; }),
                      "#888888", 1.6, "6,3"));
   }
+  overlay_curves(svg, c, y, &OcPoint::p_accept);
   svg.add(
       polyline(curve_points(k_max, x, y, [&](int k) { return points[k].p_accept; }), kCurve, 2.2));
 
   // Nominal risks: 1-alpha at K1 and beta at K2, each beside the actual value.
   const double x1 = x(p.K1), x2 = x(p.K2);
   const double nominal1 = y(p.one_minus_alpha), nominal2 = y(p.beta);
+  const double actual1 = y(points[p.K1].p_accept), actual2 = y(points[p.K2].p_accept);
   svg.line(kLeft, nominal1, x1, nominal1, kAcceptLine, 1, "2,3");
   svg.line(kLeft, nominal2, x2, nominal2, kRejectLine, 1, "2,3");
   svg.add(marker(x1, nominal1, false, kAcceptLine));
   svg.add(marker(x2, nominal2, false, kRejectLine));
-  svg.add(marker(x1, y(points[p.K1].p_accept), true, kCurve));
-  svg.add(marker(x2, y(points[p.K2].p_accept), true, kCurve));
+  svg.add(marker(x1, actual1, true, kCurve));
+  svg.add(marker(x2, actual2, true, kCurve));
+  // A risk worse than asked: a red ring round the actual value, however
+  // close to the nominal square it sits, and the excess beside it.
+  const std::string red_halo = std::string(kHalo) + " fill=\"" + kShortfall + "\"";
+  auto shortfall = [&](double px, double py, double offset, const std::string& label) {
+    svg.add(formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"9\" fill=\"none\" stroke=\"%s\" "
+                      "stroke-width=\"2\"/>\n", {px, py, kShortfall}));
+    beside(svg, px + 6, label_y(py, offset, kOcTop, kOcBottom), label, red_halo.c_str());
+  };
+  if (c.verdict.alpha_worse) {
+    shortfall(x1, actual1, 24,
+              formatted("alpha %.4g worse than %s by %.2g",
+                        {c.verdict.actual_alpha, number(p.alpha).c_str(),
+                         c.verdict.actual_alpha - p.alpha}));
+  }
+  if (c.verdict.beta_worse) {
+    shortfall(x2, actual2, -14,
+              formatted("beta %.4g worse than %s by %.2g",
+                        {c.verdict.actual_beta, number(p.beta).c_str(),
+                         c.verdict.actual_beta - p.beta}));
+  }
 
   // The figures go where no curve passes on the right half: near the top, in
   // the middle or near the bottom.
@@ -412,9 +506,10 @@ void oc_panel(Svg& svg, const LotParameters& p, const std::vector<OcPoint>& poin
            "end", kHalo);
   svg.text(box_x, box_y + 18,
            formatted("at K2 = %d: nominal beta %s, actual P(accept) %.4f", {FormatArg::wide(p.K2), number(p.beta).c_str(), points[p.K2].p_accept}),
-           "end", kHalo);
+           "end", c.verdict.beta_worse ? red_halo.c_str() : kHalo);
   svg.text(box_x, box_y + 36,
-           formatted("actual alpha = P(reject | K1) = %.4f", {points[p.K1].p_reject}), "end", kHalo);
+           formatted("actual alpha = P(reject | K1) = %.4f", {points[p.K1].p_reject}), "end",
+           c.verdict.alpha_worse ? red_halo.c_str() : kHalo);
 
   double key_x = kLeft;
   const double key_y = kOcTop - kKeyRise;
@@ -427,43 +522,137 @@ void oc_panel(Svg& svg, const LotParameters& p, const std::vector<OcPoint>& poin
   key_x += 27 + Svg::key_width(nominal);
   svg.add(marker(key_x + 5, key_y - 4, true, kCurve));
   svg.text(key_x + 14, key_y, "actual", "start", " font-size=\"12\"");
+  key_x += 14 + Svg::key_width("actual");
+  if (!c.verdict.meets()) {
+    svg.add(formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"6\" fill=\"none\" stroke=\"%s\" "
+                      "stroke-width=\"2\"/>\n", {key_x + 5, key_y - 4, kShortfall}));
+    svg.text(key_x + 16, key_y, "worse than asked", "start", " font-size=\"12\"");
+  }
   svg.frame(kOcTop, kOcBottom);
 }
 
-void asn_panel(Svg& svg, const LotParameters& p, const std::vector<OcPoint>& points, int k_max,
-               const OcSummary& summary) {
-  double largest = 0;
-  int largest_k = 0;
-  for (int k = 0; k <= k_max; ++k) {
-    if (points[k].asn > largest) {
-      largest = points[k].asn;
-      largest_k = k;
-    }
-  }
-  const double step = tick_step(std::max(largest, 1.0), 5, largest >= 5 ? 1 : 0.1);
-  const double y_top = std::max(step, std::ceil(largest * 1.08 / step) * step);
-  const Scale x{0, static_cast<double>(k_max), kLeft, kRight};
-  const Scale y{0, y_top, kAsnBottom, kAsnTop};
+/// A y axis from 0 with room above `largest`.
+Scale value_axis(double largest, double top, double bottom, double& step) {
+  const double range = largest > 0 ? largest : 1.0;
+  step = tick_step(range, 5, 0);
+  const double y_top = std::max(step, std::ceil(range * 1.12 / step) * step);
+  return Scale{0, y_top, bottom, top};
+}
+
+/// An open marker at the largest value and its label, inside the plot.
+void mark_largest(Svg& svg, const Scale& x, const Scale& y, int k, double value,
+                  const std::string& label, double top, double bottom) {
+  svg.add(marker(x(k), y(value), false, kCurve));
+  const bool right_half = x(k) > (kLeft + kRight) / 2;
+  const double py = std::clamp(y(value) - 10, top + 14, bottom - 30);
+  svg.text(x(k) + (right_half ? -10 : 10), py, label, right_half ? "end" : "start", kHalo);
+}
+
+void asn_panel(Svg& svg, const Curves& c) {
+  const LotParameters& p = c.p;
+  const std::vector<OcPoint>& points = c.points;
+  const OcSummary& summary = c.summary;
+  double step = 1;
+  const Scale x{0, static_cast<double>(c.k_max), kLeft, kRight};
+  const Scale y = value_axis(largest_shown(c, &OcPoint::asn), kAsnTop, kAsnBottom, step);
   heading(svg, kAsnTop, "Average sample number: items inspected until the decision");
   svg.text(kLeft, kAsnTop - kKeyRise,
-           formatted("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d. AOQL %.5f at k = %d.", {summary.asn_k1, summary.asn_k2, summary.max_asn, FormatArg::wide(summary.max_asn_k), summary.aoql, FormatArg::wide(summary.aoql_k)}),
+           formatted("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d.", {summary.asn_k1, summary.asn_k2, summary.max_asn, FormatArg::wide(summary.max_asn_k)}),
            "start", " font-size=\"12\"");
   svg.y_axis(y, step, "ASN", kAsnTop, kAsnBottom);
-  svg.x_axis(x, tick_step(k_max, 10, 1), 0, "nonconforming items in the lot k", kAsnTop,
-             kAsnBottom);
+  svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
+             kAsnTop, kAsnBottom, p.N);
   hypothesis_lines(svg, p, x, kAsnTop, kAsnBottom);
-  svg.add(polyline(curve_points(k_max, x, y, [&](int k) { return points[k].asn; }), kCurve, 2.2));
+  overlay_curves(svg, c, y, &OcPoint::asn);
+  svg.add(polyline(curve_points(c.k_max, x, y, [&](int k) { return points[k].asn; }), kCurve, 2.2));
   for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
     svg.add(marker(x(k), y(points[k].asn), true, kCurve));
   }
-  if (largest > 0) {
-    svg.add(marker(x(largest_k), y(largest), false, kCurve));
-    const bool right_half = x(largest_k) > (kLeft + kRight) / 2;
-    svg.text(x(largest_k) + (right_half ? -10 : 10), y(largest) - 8,
-             formatted("largest ASN %.2f at k = %d", {largest, FormatArg::wide(largest_k)}),
-             right_half ? "end" : "start", kHalo);
+  if (summary.max_asn > 0 && summary.max_asn_k <= c.k_max) {
+    mark_largest(svg, x, y, summary.max_asn_k, summary.max_asn,
+                 formatted("largest ASN %.2f at k = %d", {summary.max_asn, FormatArg::wide(summary.max_asn_k)}),
+                 kAsnTop, kAsnBottom);
   }
   svg.frame(kAsnTop, kAsnBottom);
+}
+
+void aoq_panel(Svg& svg, const Curves& c) {
+  const LotParameters& p = c.p;
+  const OcSummary& summary = c.summary;
+  double step = 1;
+  const Scale x{0, static_cast<double>(c.k_max), kLeft, kRight};
+  const Scale y = value_axis(largest_shown(c, &OcPoint::aoq), kAoqTop, kAoqBottom, step);
+  heading(svg, kAoqTop, "Average outgoing quality under rectifying inspection: AOQ against k");
+  svg.text(kLeft, kAoqTop - kKeyRise,
+           "Rejected lots are inspected in full and cleared; accepted lots keep what was not "
+           "drawn. AOQ = E[nonconforming left] / N.",
+           "start", " font-size=\"12\"");
+  svg.y_axis(y, step, "AOQ", kAoqTop, kAoqBottom);
+  svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
+             kAoqTop, kAoqBottom, p.N);
+  hypothesis_lines(svg, p, x, kAoqTop, kAoqBottom);
+  overlay_curves(svg, c, y, &OcPoint::aoq);
+  svg.add(polyline(curve_points(c.k_max, x, y, [&](int k) { return c.points[k].aoq; }), kCurve,
+                   2.2));
+  if (summary.aoql > 0) {
+    const double py = y(summary.aoql);
+    svg.line(kLeft, py, kRight, py, kMarkLine, 1, "2,3");
+    if (summary.aoql_k <= c.k_max) {
+      mark_largest(svg, x, y, summary.aoql_k, summary.aoql,
+                   formatted("AOQL %.5f at k = %d (p = %.3g)",
+                             {summary.aoql, FormatArg::wide(summary.aoql_k),
+                              static_cast<double>(summary.aoql_k) / p.N}),
+                   kAoqTop, kAoqBottom);
+    }
+  } else {
+    svg.text((kLeft + kRight) / 2, (kAoqTop + kAoqBottom) / 2,
+             "No lot is ever accepted with a nonconforming item left: the AOQ is 0 throughout.",
+             "middle", kHalo);
+  }
+  svg.frame(kAoqTop, kAoqBottom);
+}
+
+void ati_panel(Svg& svg, const Curves& c) {
+  const LotParameters& p = c.p;
+  const Scale x{0, static_cast<double>(c.k_max), kLeft, kRight};
+  const Scale y{0, static_cast<double>(p.N), kAtiBottom, kAtiTop};
+  heading(svg, kAtiTop, "Average total inspection: items inspected per lot, all N when rejected");
+  svg.text(kLeft, kAtiTop - kKeyRise,
+           formatted("ATI at K1: %.2f, at K2: %.2f of N = %d; undecided lots count N.",
+                     {c.points[p.K1].ati, c.points[p.K2].ati, FormatArg::wide(p.N)}),
+           "start", " font-size=\"12\"");
+  svg.y_axis(y, tick_step(p.N, 5, 1), "ATI", kAtiTop, kAtiBottom);
+  svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
+             kAtiTop, kAtiBottom, p.N);
+  hypothesis_lines(svg, p, x, kAtiTop, kAtiBottom);
+  overlay_curves(svg, c, y, &OcPoint::ati, true);
+  svg.add(polyline(curve_points(c.k_max, x, y, [&](int k) { return c.points[k].ati; }), kCurve,
+                   2.2));
+  for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
+    svg.add(marker(x(k), y(c.points[k].ati), true, kCurve));
+  }
+  svg.frame(kAtiTop, kAtiBottom);
+}
+
+/// The verdict for the chart's header, in as few words as the summary's.
+std::vector<std::string> verdict_notes(const LotParameters& p, const RiskVerdict& v) {
+  if (v.judged_nothing) return {"judges no sample size: never accepts, never rejects"};
+  std::vector<std::string> notes;
+  if (v.alpha_worse) {
+    notes.push_back(formatted("alpha %.4g worse than asked (%s) by %.2g",
+                              {v.actual_alpha, number(p.alpha).c_str(), v.actual_alpha - p.alpha}));
+  }
+  if (v.beta_worse) {
+    notes.push_back(formatted("beta %.4g worse than asked (%s) by %.2g",
+                              {v.actual_beta, number(p.beta).c_str(), v.actual_beta - p.beta}));
+  }
+  if (v.never_rejects) notes.push_back("never rejects a lot");
+  if (v.never_accepts) notes.push_back("never accepts a lot");
+  if (v.undecided) {
+    notes.push_back(formatted("leaves lots undecided (P = %.4g at K1, %.4g at K2)",
+                              {v.undecided_k1, v.undecided_k2}));
+  }
+  return notes;
 }
 
 }  // namespace
@@ -480,10 +669,19 @@ int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& point
   return std::min(N, std::max({2 * static_cast<int>(params.K2), settled + settled / 4 + 1, 2}));
 }
 
+std::string also_plan_name(const LotParameters& q) {
+  return formatted("N = %d, K1 = %d, K2 = %d, %s/%s",
+                   {FormatArg::wide(q.N), FormatArg::wide(q.K1), FormatArg::wide(q.K2),
+                    number(q.one_minus_alpha).c_str(), number(q.one_minus_beta).c_str()});
+}
+
 std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
-                         const std::vector<OcPoint>& points) {
-  const OcSummary summary = summarize_oc(params, points);
-  const int k_max = chart_k_limit(params, points);
+                         const std::vector<OcPoint>& points,
+                         const std::vector<ChartOverlay>& overlays) {
+  const Curves curves{params, points, chart_k_limit(params, points), overlays,
+                      summarize_oc(params, points), judge_risks(params, design.plan, points)};
+  const OcSummary& summary = curves.summary;
+  const int k_max = curves.k_max;
   Svg svg;
   svg.add(
       formatted("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -501,15 +699,55 @@ std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
            formatted("1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.", {number(params.one_minus_alpha).c_str(), number(params.one_minus_beta).c_str(), formatted("%lf", {params.reject_limit}).c_str(), formatted("%lf", {params.accept_limit}).c_str()}),
            "start", " font-size=\"12.5\"");
   svg.text(kLeft, 72, short_outcome(design), "start", " font-size=\"12.5\"");
-  std::string risks = formatted("Actual alpha %.4g (nominal %s), actual beta %.4g (nominal %s).", {summary.actual_alpha, number(params.alpha).c_str(), summary.actual_beta, number(params.beta).c_str()});
+  std::string risks = formatted("Actual alpha %.4g (nominal %s), actual beta %.4g (nominal %s). AOQL %.5f at k = %d.", {summary.actual_alpha, number(params.alpha).c_str(), summary.actual_beta, number(params.beta).c_str(), summary.aoql, FormatArg::wide(summary.aoql_k)});
   if (k_max < params.N) {
     risks += formatted(" Curves shown for k = 0 to %d of %d.", {FormatArg::wide(k_max), FormatArg::wide(static_cast<int>(params.N))});
   }
   svg.text(kLeft, 90, risks, "start", " font-size=\"12.5\"");
 
+  // The verdict, on as many lines as its notes need.
+  double line_y = 108;
+  if (curves.verdict.meets()) {
+    svg.text(kLeft, line_y, "Verdict: meets both risks and decides every lot.", "start",
+             formatted(" font-size=\"12.5\" font-weight=\"bold\" fill=\"%s\"", {kAcceptLine}).c_str());
+  } else {
+    std::string line = "Verdict: falls short: ";
+    const std::vector<std::string> notes = verdict_notes(params, curves.verdict);
+    const std::string style =
+        formatted(" font-size=\"12.5\" font-weight=\"bold\" fill=\"%s\"", {kShortfall});
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      const std::string piece = notes[i] + (i + 1 < notes.size() ? "; " : ".");
+      if (line.size() + piece.size() > 100 && line.size() > 30) {
+        svg.text(kLeft, line_y, line, "start", style.c_str());
+        line_y += 16;
+        line = "  ";
+      }
+      line += piece;
+    }
+    svg.text(kLeft, line_y, line, "start", style.c_str());
+  }
+  if (!overlays.empty()) {
+    // The legend: which line is which plan, wrapped to the plot's width.
+    double key_x = kLeft;
+    double key_y = line_y + 22;
+    auto entry = [&](const char* stroke, const char* dash, const std::string& label) {
+      if (key_x + 27 + Svg::key_width(label) > kRight + 18) {
+        key_x = kLeft;
+        key_y += 16;
+      }
+      key_x = svg.line_key(key_x, key_y, stroke, dash, label);
+    };
+    entry(kCurve, nullptr, "this plan");
+    for (std::size_t i = 0; i < overlays.size(); ++i) {
+      entry(kOverlayColors[i % 4], kOverlayDashes[i % 4], overlays[i].name);
+    }
+  }
+
   plan_panel(svg, design);
-  oc_panel(svg, params, points, k_max);
-  asn_panel(svg, params, points, k_max, summary);
+  oc_panel(svg, curves);
+  asn_panel(svg, curves);
+  aoq_panel(svg, curves);
+  ati_panel(svg, curves);
   svg.add("</svg>\n");
   return svg.str();
 }

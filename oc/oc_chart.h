@@ -1,9 +1,14 @@
 // A self-contained SVG chart of a plan and its operating characteristic:
 // the plan's acceptance and rejection numbers against the sample size with
 // the accept, continue and reject zones, the OC curve P(accept) against k
-// with K1, K2 and the nominal risks marked, and the ASN curve.
+// with K1, K2 and the nominal risks marked (a risk worse than asked in red),
+// the ASN curve, the AOQ curve with the AOQL marked and the ATI curve. Every
+// curve's axis shows the fraction nonconforming p = k/N under k. Further
+// plans (the comparison plans, other lots) add their OC, ASN and AOQ curves
+// to the same panels, drawn against p so that lots of other sizes line up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,9 +23,20 @@ namespace kestor {
 /// REQUIRES: points.size() == params.N + 1.
 int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& points);
 
+/// A further plan's curves: element k of `points` belongs to k = 0..lot_size.
+struct ChartOverlay {
+  std::string name;  ///< Its entry in the legend.
+  int32_t lot_size = 0;
+  std::vector<OcPoint> points;
+};
+
+/// The legend entry of a further lot's plan: its five values.
+std::string also_plan_name(const LotParameters& params);
+
 /// The whole SVG document.
 /// REQUIRES: points.size() == params.N + 1.
 std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
-                         const std::vector<OcPoint>& points);
+                         const std::vector<OcPoint>& points,
+                         const std::vector<ChartOverlay>& overlays = {});
 
 }  // namespace kestor

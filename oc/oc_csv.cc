@@ -1,6 +1,7 @@
 // CSV text of the operating characteristic.
 #include "oc/oc_csv.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kestor {
@@ -22,11 +23,14 @@ std::string oc_csv(const std::vector<OcPoint>& points) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, k);
     text.append(buffer, result.ptr);
     const OcPoint& p = points[k];
-    field(p.p_accept);
-    field(p.p_reject);
-    field(p.p_undecided);
+    // The sums of the evaluation can round a hair past 1 (or, in principle,
+    // below 0); a probability or a fraction is written inside [0, 1].
+    auto fraction = [&](double value) { field(std::clamp(value, 0.0, 1.0)); };
+    fraction(p.p_accept);
+    fraction(p.p_reject);
+    fraction(p.p_undecided);
     field(p.asn);
-    field(p.aoq);
+    fraction(p.aoq);
     field(p.ati);
     text += "\r\n";
   }

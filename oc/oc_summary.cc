@@ -1,6 +1,7 @@
 // Summary figures and their text.
 #include "oc/oc_summary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/factor_ledger.h"
@@ -19,18 +20,25 @@ OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& 
   s.undecided_k2 = at_k2.p_undecided;
   s.asn_k1 = at_k1.asn;
   s.asn_k2 = at_k2.asn;
-  s.max_asn = points[0].asn;
-  s.aoql = points[0].aoq;
-  for (std::size_t k = 1; k < points.size(); ++k) {
-    if (points[k].asn > s.max_asn) {
-      s.max_asn = points[k].asn;
-      s.max_asn_k = static_cast<int>(k);
+  s.ati_k1 = at_k1.ati;
+  // Values that differ only by the rounding of the evaluation are the same
+  // value: the first k that comes within it of the largest is where the
+  // largest is reached.
+  constexpr double kRounding = 1e-10;
+  auto first_largest = [&](double OcPoint::*field, double& value, int& at) {
+    double largest = 0.0;
+    for (const OcPoint& point : points) largest = std::max(largest, point.*field);
+    value = largest;
+    at = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      if (points[k].*field >= largest * (1.0 - kRounding)) {
+        at = static_cast<int>(k);
+        return;
+      }
     }
-    if (points[k].aoq > s.aoql) {
-      s.aoql = points[k].aoq;
-      s.aoql_k = static_cast<int>(k);
-    }
-  }
+  };
+  first_largest(&OcPoint::asn, s.max_asn, s.max_asn_k);
+  first_largest(&OcPoint::aoq, s.aoql, s.aoql_k);
   return s;
 }
 

@@ -18,9 +18,13 @@ struct OcSummary {
   double undecided_k2 = 0.0;  ///< P(undecided | k = K2)
   double asn_k1 = 0.0;
   double asn_k2 = 0.0;
-  double max_asn = 0.0;  ///< The largest ASN over k, at the smallest k that has it.
+  double ati_k1 = 0.0;
+  /// The largest ASN over k, at the smallest k that reaches it to the
+  /// rounding of the evaluation (a flat ASN is reached at k = 0).
   int max_asn_k = 0;
-  double aoql = 0.0;  ///< The largest AOQ over k, at the smallest k that has it.
+  double max_asn = 0.0;
+  /// The largest AOQ over k, at the smallest k that reaches it likewise.
+  double aoql = 0.0;
   int aoql_k = 0;
 };
 

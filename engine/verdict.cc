@@ -1,0 +1,39 @@
+// The verdict on a plan's risks.
+#include "engine/verdict.h"
+
+namespace kestor {
+
+RiskVerdict judge_risks(const LotParameters& params, const SamplingPlan& plan,
+                        std::span<const OcPoint> points, std::span<const int32_t> ks) {
+  RiskVerdict v;
+  auto k_of = [&](std::size_t i) { return ks.empty() ? static_cast<int32_t>(i) : ks[i]; };
+  bool rejects = false;
+  bool accepts = false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const OcPoint& point = points[i];
+    const int32_t k = k_of(i);
+    if (k == params.K1) {
+      v.actual_alpha = point.p_reject;
+      v.undecided_k1 = point.p_undecided;
+    }
+    if (k == params.K2) {
+      v.actual_beta = point.p_accept;
+      v.undecided_k2 = point.p_undecided;
+    }
+    rejects = rejects || point.p_reject > 0.0;
+    accepts = accepts || point.p_accept > 0.0;
+    if (point.p_undecided > v.largest_undecided) {
+      v.largest_undecided = point.p_undecided;
+      v.largest_undecided_k = k;
+    }
+  }
+  v.alpha_worse = v.actual_alpha > params.alpha + kRiskTolerance;
+  v.beta_worse = v.actual_beta > params.beta + kRiskTolerance;
+  v.judged_nothing = plan.last_sample_size() == 0;
+  v.never_rejects = !rejects;
+  v.never_accepts = !accepts;
+  v.undecided = v.largest_undecided > kRiskTolerance;
+  return v;
+}
+
+}  // namespace kestor

@@ -1,0 +1,98 @@
+// The comparison table.
+#include "oc/comparison.h"
+
+#include "text/format.h"
+
+namespace kestor {
+
+namespace {
+
+const char* wald_gap(WaldUndefined why) {
+  switch (why) {
+    case WaldUndefined::kHighIsLot:
+      return "not defined: K2 = N makes p2 = 1 and ln((1-p1)/(1-p2)) infinite";
+    case WaldUndefined::kAlphaZero:
+      return "not defined: 1-alpha = 1 makes h2 = ln((1-beta)/alpha)/G infinite";
+    case WaldUndefined::kBetaZero:
+      return "not defined: 1-beta = 1 makes h1 = ln((1-alpha)/beta)/G infinite";
+    case WaldUndefined::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points) {
+  Comparison c;
+  c.wald = wald_lines(params);
+  c.single = exact_single_plan(params);
+  ComparedPlan self;
+  self.name = "this";
+  self.points = points;
+  ComparedPlan binomial;
+  binomial.name = "binomial";
+  binomial.defined = c.wald.undefined == WaldUndefined::kNone;
+  if (binomial.defined) binomial.points = evaluate_wald_plan(c.wald, params.N);
+  ComparedPlan single;
+  single.name = "single";
+  single.points = evaluate_single_plan(params.N, c.single);
+  c.plans = {std::move(self), std::move(binomial), std::move(single)};
+  for (ComparedPlan& plan : c.plans) {
+    if (plan.defined) plan.summary = summarize_oc(params, plan.points);
+  }
+  return c;
+}
+
+std::string comparison_text(const LotParameters& p, const Comparison& c) {
+  std::string text = "Against the plans in use, each evaluated exactly on this lot:\n";
+  text += formatted("%-9s %10s %10s %12s %13s %12s %10s %10s\n",
+                    {"plan", "ASN at K1", "ASN at K2", "largest ASN", "actual alpha",
+                     "actual beta", "AOQL", "ATI at K1"});
+  for (const ComparedPlan& plan : c.plans) {
+    if (!plan.defined) {
+      text += formatted("%-9s %s\n", {plan.name, wald_gap(c.wald.undefined)});
+      continue;
+    }
+    const OcSummary& s = plan.summary;
+    text += formatted("%-9s %10.4f %10.4f %12.4f %13.6g %12.6g %10.6f %10.4f\n",
+                      {plan.name, s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha, s.actual_beta,
+                       s.aoql, s.ati_k1});
+  }
+  if (c.wald.undefined == WaldUndefined::kNone) {
+    text += formatted(
+        "binomial: Wald's plan for p1 = %.6g, p2 = %.6g: accept when d <= %.6g n - %.6g, reject "
+        "when d >= %.6g n + %.6g, truncated at n = N = %d.\n",
+        {c.wald.p1, c.wald.p2, c.wald.s, c.wald.h1, c.wald.s, c.wald.h2, FormatArg::wide(p.N)});
+    if (wald_decides_at_first_item(c.wald)) {
+      text += "          Its lines decide at the first item already; like every plan here it "
+              "is judged from the second.\n";
+    }
+  }
+  text += formatted(
+      "single:   inspect n = %d items; accept when at most c = %d of them are nonconforming, else "
+      "reject.\n",
+      {FormatArg::wide(c.single.n), FormatArg::wide(c.single.c)});
+
+  const OcSummary& self = c.plans[0].summary;
+  if (self.asn_k1 == 0.0) {
+    return text + "This plan judges no sample size, so the comparison shows what it fails to do.\n";
+  }
+  std::string saving = formatted("At K1 = %d this plan inspects %.2f items on average", {FormatArg::wide(p.K1), self.asn_k1});
+  bool first = true;
+  for (std::size_t i = 1; i < c.plans.size(); ++i) {
+    const ComparedPlan& other = c.plans[i];
+    if (!other.defined) continue;
+    const double diff = other.summary.asn_k1 - self.asn_k1;
+    saving += first ? ": " : "; ";
+    first = false;
+    saving += formatted("%.2f %s than the %s plan (%.2f, %.1f%% %s)",
+                        {diff >= 0 ? diff : -diff, diff >= 0 ? "fewer" : "more", other.name,
+                         other.summary.asn_k1,
+                         other.summary.asn_k1 > 0 ? 100.0 * (diff >= 0 ? diff : -diff) / other.summary.asn_k1 : 0.0,
+                         diff >= 0 ? "saved" : "added"});
+  }
+  return text + saving + ".\n";
+}
+
+}  // namespace kestor

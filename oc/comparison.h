@@ -1,0 +1,38 @@
+// kestor-oc --compare: this plan beside Wald's binomial item-by-item plan and
+// the exact single sampling plan for the same lot and risks, all evaluated
+// exactly on this lot, in one table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/comparison_plans.h"
+#include "engine/oc_curve.h"
+#include "engine/plan_types.h"
+#include "oc/oc_summary.h"
+
+namespace kestor {
+
+/// One row of the table.
+struct ComparedPlan {
+  const char* name = "";  ///< "this", "binomial" or "single".
+  bool defined = true;    ///< False for a binomial plan whose lines are infinite.
+  std::vector<OcPoint> points;  ///< Element k belongs to k, when defined.
+  OcSummary summary;
+};
+
+struct Comparison {
+  WaldLines wald;
+  SinglePlan single;
+  std::vector<ComparedPlan> plans;  ///< this, binomial, single.
+};
+
+/// Designs and evaluates both comparison plans. REQUIRES: `points` are this
+/// plan's, element k belonging to k = 0..N.
+Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points);
+
+/// The table, a line on each comparison plan and the one line on what this
+/// plan saves at K1; each line ends in '\n'.
+std::string comparison_text(const LotParameters& params, const Comparison& comparison);
+
+}  // namespace kestor

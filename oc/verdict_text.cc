@@ -1,0 +1,60 @@
+// Sentences of the verdict.
+#include "oc/verdict_text.h"
+
+#include "text/format.h"
+
+namespace kestor {
+
+namespace {
+
+std::string excess(const char* name, double actual, double nominal) {
+  return formatted("The actual %s %.6g is worse than the nominal %.6g by %.3g (%.3g%% of it).",
+                   {name, actual, nominal, actual - nominal,
+                    nominal > 0.0 ? 100.0 * (actual - nominal) / nominal : 100.0});
+}
+
+}  // namespace
+
+std::vector<std::string> verdict_sentences(const LotParameters& p, const RiskVerdict& v) {
+  if (v.judged_nothing) {
+    return {"The plan judges no sample size: it never accepts and never rejects a lot, every lot "
+            "stays undecided, and its risks, ASN and AOQL of 0 mean nothing."};
+  }
+  std::vector<std::string> out;
+  if (v.alpha_worse) out.push_back(excess("alpha", v.actual_alpha, p.alpha));
+  if (v.beta_worse) out.push_back(excess("beta", v.actual_beta, p.beta));
+  if (v.never_rejects) {
+    out.push_back("The plan never rejects a lot, whatever it holds: its actual alpha of 0 is no "
+                  "merit.");
+  }
+  if (v.never_accepts) {
+    out.push_back("The plan never accepts a lot, whatever it holds: its actual beta of 0 is no "
+                  "merit.");
+  }
+  if (v.undecided) {
+    std::string text = formatted(
+        "The plan leaves lots undecided, neither accepted nor rejected: P(undecided) is %.6g at "
+        "K1 = %d and %.6g at K2 = %d", {v.undecided_k1, FormatArg::wide(p.K1), v.undecided_k2,
+                                      FormatArg::wide(p.K2)});
+    if (v.largest_undecided_k != p.K1 && v.largest_undecided_k != p.K2) {
+      text += formatted(", up to %.6g at k = %d",
+                        {v.largest_undecided, FormatArg::wide(v.largest_undecided_k)});
+    }
+    out.push_back(text + ".");
+  }
+  if (out.empty()) {
+    out.push_back(formatted(
+        "The plan meets both risks: actual alpha %.6g <= %.6g, actual beta %.6g <= %.6g, and it "
+        "decides every lot.", {v.actual_alpha, p.alpha, v.actual_beta, p.beta}));
+  }
+  return out;
+}
+
+std::string verdict_text(const LotParameters& p, const RiskVerdict& v) {
+  const std::vector<std::string> sentences = verdict_sentences(p, v);
+  std::string text = v.meets() ? "Verdict:\n" : "Verdict: the plan falls short of what was asked.\n";
+  for (const std::string& sentence : sentences) text += "  " + sentence + "\n";
+  return text;
+}
+
+}  // namespace kestor

@@ -1,0 +1,21 @@
+// The verdict in words, the last lines of kestor-oc's summary: each way the
+// plan falls short of what was asked, or that it meets both risks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/plan_types.h"
+#include "engine/verdict.h"
+
+namespace kestor {
+
+/// One sentence for each shortfall, in a fixed order; a single sentence that
+/// the plan meets both risks when it has none. A plan that judges nothing
+/// gets that one sentence, which says all the rest.
+std::vector<std::string> verdict_sentences(const LotParameters& params, const RiskVerdict& verdict);
+
+/// The sentences under a heading, each line ending in '\n'.
+std::string verdict_text(const LotParameters& params, const RiskVerdict& verdict);
+
+}  // namespace kestor
