@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/exact_tail.h"
+
 namespace kestor {
 
 namespace {
@@ -95,8 +97,20 @@ double hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N) {
 }
 
 /// A bound on the rounding of hypergeometric_cdf(), with room to spare: a
-/// probability this close to a bound counts as missing it.
+/// probability this close to a bound is settled exactly.
 constexpr double kCdfMargin = 1e-11;
+/// The largest sample size whose ties are settled in big integers (a few
+/// milliseconds each there); past it a tie counts as missing the bound.
+constexpr int32_t kExactTieLimit = 100000;
+
+/// The sign of P(X <= c) - bound, from the double where it is clear.
+int cdf_against(int32_t c, int32_t n, int32_t k, int32_t N, double bound) {
+  const double cdf = hypergeometric_cdf(c, n, k, N);
+  if (cdf >= bound + kCdfMargin) return 1;
+  if (cdf <= bound - kCdfMargin) return -1;
+  if (n <= kExactTieLimit) return compare_hypergeometric_cdf(c, n, k, N, bound);
+  return cdf >= bound ? 2 : -2;  // unsettled: it counts as a miss either way
+}
 
 }  // namespace
 
@@ -166,16 +180,18 @@ std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size
 
 SinglePlan exact_single_plan(const LotParameters& params) {
   const int32_t N = params.N;
-  // Whether acceptance number c meets each risk at sample size n: exactly
-  // where the count cannot exceed c (or cannot be that small), otherwise with
-  // the margin.
+  // Whether acceptance number c meets each risk at sample size n: at once
+  // where the count cannot exceed c (or cannot reach it), otherwise by the
+  // tail, settled exactly when it lies close to the bound.
   auto meets_k1 = [&](int32_t n, int32_t c) {
-    return c >= std::min(n, params.K1) ||
-           hypergeometric_cdf(c, n, params.K1, N) >= params.one_minus_alpha + kCdfMargin;
+    if (c >= std::min(n, params.K1)) return true;
+    const int sign = cdf_against(c, n, params.K1, N, params.one_minus_alpha);
+    return sign == 1 || sign == 0;
   };
   auto meets_k2 = [&](int32_t n, int32_t c) {
-    return c < std::max(0, n - (N - params.K2)) ||
-           hypergeometric_cdf(c, n, params.K2, N) <= params.beta - kCdfMargin;
+    if (c < std::max(0, n - (N - params.K2))) return true;
+    const int sign = cdf_against(c, n, params.K2, N, params.beta);
+    return sign == -1 || sign == 0;
   };
   // The smallest c that meets the risk at K1: it never falls as n grows,
   // since a larger sample holds at least as many nonconforming items.

@@ -70,8 +70,10 @@ struct SinglePlan {
 };
 
 /// The exact single sampling plan of `params`; one always exists (n = N,
-/// c = K1 at the latest). A probability within 1e-11 of its bound counts as
-/// missing it, so the stated inequalities hold whatever the rounding.
+/// c = K1 at the latest). The tails are worked out in doubles; one within
+/// 1e-11 of its bound is settled in big integers (for n up to 100000; past
+/// that it counts as missing the bound), so the stated inequalities hold
+/// whatever the rounding.
 SinglePlan exact_single_plan(const LotParameters& params);
 
 /// The single plan as a plan of the plan type: no number before n, then

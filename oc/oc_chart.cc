@@ -699,7 +699,7 @@ std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
            formatted("1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.", {number(params.one_minus_alpha).c_str(), number(params.one_minus_beta).c_str(), formatted("%lf", {params.reject_limit}).c_str(), formatted("%lf", {params.accept_limit}).c_str()}),
            "start", " font-size=\"12.5\"");
   svg.text(kLeft, 72, short_outcome(design), "start", " font-size=\"12.5\"");
-  std::string risks = formatted("Actual alpha %.4g (nominal %s), actual beta %.4g (nominal %s). AOQL %.5f at k = %d.", {summary.actual_alpha, number(params.alpha).c_str(), summary.actual_beta, number(params.beta).c_str(), summary.aoql, FormatArg::wide(summary.aoql_k)});
+  std::string risks = formatted("Actual alpha %.4g (nominal %s), actual beta %.4g (nominal %s).", {summary.actual_alpha, number(params.alpha).c_str(), summary.actual_beta, number(params.beta).c_str()});
   if (k_max < params.N) {
     risks += formatted(" Curves shown for k = 0 to %d of %d.", {FormatArg::wide(k_max), FormatArg::wide(static_cast<int>(params.N))});
   }
