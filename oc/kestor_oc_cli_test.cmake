@@ -23,14 +23,16 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
 run(0 --help)
-expect("${out}" "^Usage: kestor-oc \\[--csv FILE\\] \\[--svg FILE\\] N K1 K2 ACCEPT REJECT\n")
+expect("${out}" "^Usage: kestor-oc \\[--csv FILE\\] \\[--svg FILE\\] \\[--strict\\] \\[--compare\\]\n +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 ACCEPT REJECT\\]...\n")
 run(0 --version)
 expect("${out}" "^kestor-oc ${VERSION}\n$")
 
 # Usage errors: on standard error a line that names the argument and one that
 # points to --help; status 2, nothing on standard output.
 foreach(case "100;2;10;0.95|REJECT" "100;2;10;0.95;0.9x|0\\.9x"
-             "40000;2;10;0.95;0.9|40000" "--bogus;100|--bogus")
+             "40000;2;10;0.95;0.9|40000" "--bogus;100|--bogus"
+             "--strict;100;2;10;0.95;0.9;--also;100;2;10|--also"
+             "100;2;10;0.95;0.9;--also;1;2;x;0.9;0.9|--also: K2")
   string(REPLACE "|" ";" case "${case}")
   list(POP_BACK case named)
   set(args ${case})
@@ -86,4 +88,52 @@ expect("${err}" "^kestor-oc: cannot open ${WORK_DIR}/no/such/dir/lot.csv: ")
 expect("${out}" "The plan closes at sample size 53")
 if(NOT EXISTS "${WORK_DIR}/still.svg")
   message(FATAL_ERROR "the chart was not written")
+endif()
+
+# The verdict closes the summary. --strict turns a shortfall into status 3;
+# a write failure (status 1) takes precedence.
+run(0 --strict 100 2 10 0.95 0.90)
+expect("${out}" "\nVerdict:\n  The plan meets both risks: actual alpha 0.0133333 <= 0.05, actual beta 0.0931872 <= 0.1")
+run(0 1000 10 50 0.9 0.9)
+run(3 --strict 1000 10 50 0.9 0.9)
+expect("${out}" "Verdict: the plan falls short of what was asked.\n  The actual beta 0.103326 is worse than the nominal 0.1 by 0.00333")
+run(3 --strict 1000 900 999 0.95 0.9)
+expect("${out}" "The actual alpha 0.0503946 is worse than the nominal 0.05 by 0.000395")
+run(3 --strict 40 10 11 0.999999 0.9)
+expect("${out}" "The plan never rejects a lot")
+expect("${out}" "P\\(undecided\\) is 0 at K1 = 10 and 0.996381 at K2 = 11")
+run(3 --strict 32767 5 50 0.95 0.9)
+expect("${out}" "The plan judges no sample size")
+run(1 --strict --csv "${WORK_DIR}/no/such/dir/lot.csv" 1000 10 50 0.9 0.9)
+run(0 20 1 2 0.5 0.5)
+expect("${out}" "Largest ASN: 2.0000 at k = 0\n")
+
+# --compare: one table, a row per plan. The binomial row's figures are those
+# of an exact rational recursion over Wald's plan for this lot (ASN 39.8545
+# at K1, 31.2426 at K2, alpha 2/990, ATI 40.0485 at K1); the single plan is
+# n = 44, c = 2, found by exact rational search.
+run(0 --compare --svg "${WORK_DIR}/compare.svg" 100 2 10 0.95 0.90)
+expect("${out}" "\nplan +ASN at K1 +ASN at K2 +largest ASN +actual alpha +actual beta +AOQL +ATI at K1\n")
+expect("${out}" "\nthis +31.2028 +22.4331 ")
+expect("${out}" "\nbinomial +39.8545 +31.2426 +[0-9.]+ +0.0020202 +0.0435152 +[0-9.]+ +40.0485\n")
+expect("${out}" "\nsingle +44.0000 +44.0000 +44.0000 ")
+expect("${out}" "n = 44 items; accept when at most c = 2 of them")
+expect("${out}" "At K1 = 2 this plan inspects 31.20 items on average: 8.65 fewer than the binomial plan")
+file(READ "${WORK_DIR}/compare.svg" svg)
+expect("${svg}" ">binomial<")
+expect("${svg}" ">single<")
+run(0 --compare 40 10 40 0.95 0.90)
+expect("${out}" "\nbinomial +not defined: K2 = N")
+
+# --also: further plans on the chart; the summary and the CSV stay the first plan's.
+run(0 --svg "${WORK_DIR}/also.svg" --csv "${WORK_DIR}/also.csv" 100 2 10 0.95 0.90
+    --also 200 4 20 0.95 0.90 --also 1 0 -4 0.3 1.5)
+expect("${out}" "The plan closes at sample size 53")
+expect("${err}" "kestor-oc: --also: N 1 corrected to 2: ")
+file(READ "${WORK_DIR}/also.svg" svg)
+expect("${svg}" ">N = 200, K1 = 4, K2 = 20, 0.95/0.9<")
+file(READ "${WORK_DIR}/lot.csv" first)
+file(READ "${WORK_DIR}/also.csv" second)
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "the CSV with --also is not the first plan's")
 endif()

@@ -584,8 +584,8 @@ void aoq_panel(Svg& svg, const Curves& c) {
   const Scale y = value_axis(largest_shown(c, &OcPoint::aoq), kAoqTop, kAoqBottom, step);
   heading(svg, kAoqTop, "Average outgoing quality under rectifying inspection: AOQ against k");
   svg.text(kLeft, kAoqTop - kKeyRise,
-           "Rejected lots are inspected in full and cleared; accepted lots keep what was not "
-           "drawn. AOQ = E[nonconforming left] / N.",
+           "Rejected lots are inspected in full and cleared; AOQ = E[nonconforming left in "
+           "accepted lots] / N.",
            "start", " font-size=\"12\"");
   svg.y_axis(y, step, "AOQ", kAoqTop, kAoqBottom);
   svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
@@ -699,9 +699,9 @@ std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
            formatted("1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.", {number(params.one_minus_alpha).c_str(), number(params.one_minus_beta).c_str(), formatted("%lf", {params.reject_limit}).c_str(), formatted("%lf", {params.accept_limit}).c_str()}),
            "start", " font-size=\"12.5\"");
   svg.text(kLeft, 72, short_outcome(design), "start", " font-size=\"12.5\"");
-  std::string risks = formatted("Actual alpha %.4g (nominal %s), actual beta %.4g (nominal %s).", {summary.actual_alpha, number(params.alpha).c_str(), summary.actual_beta, number(params.beta).c_str()});
+  std::string risks = formatted("Actual alpha %.4g (nominal %s), beta %.4g (nominal %s).", {summary.actual_alpha, number(params.alpha).c_str(), summary.actual_beta, number(params.beta).c_str()});
   if (k_max < params.N) {
-    risks += formatted(" Curves shown for k = 0 to %d of %d.", {FormatArg::wide(k_max), FormatArg::wide(static_cast<int>(params.N))});
+    risks += formatted(" Curves for k = 0 to %d of %d.", {FormatArg::wide(k_max), FormatArg::wide(static_cast<int>(params.N))});
   }
   svg.text(kLeft, 90, risks, "start", " font-size=\"12.5\"");
 

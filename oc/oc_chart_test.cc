@@ -100,9 +100,9 @@ TEST(OcChartTest, ChartsAreWellFormedForEveryWayADesignEnds) {
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
     EXPECT_NE(svg.find(c.outcome), std::string::npos);
-    // The hypotheses are marked on both curves.
-    EXPECT_EQ(count(svg, ">K1 = " + std::to_string(c.K1) + "<"), 2u);
-    EXPECT_EQ(count(svg, ">K2 = " + std::to_string(c.K2) + "<"), 2u);
+    // The hypotheses are marked on the four curves of k.
+    EXPECT_EQ(count(svg, ">K1 = " + std::to_string(c.K1) + "<"), 4u);
+    EXPECT_EQ(count(svg, ">K2 = " + std::to_string(c.K2) + "<"), 4u);
     EXPECT_NE(svg.find("nominal 1-alpha"), std::string::npos);
     EXPECT_NE(svg.find("nominal beta"), std::string::npos);
     EXPECT_EQ(svg.find("nan"), std::string::npos);
@@ -110,14 +110,113 @@ TEST(OcChartTest, ChartsAreWellFormedForEveryWayADesignEnds) {
   }
   // A lot whose OC curve has settled long before N shows the curves up to a
   // limit and says so.
-  EXPECT_NE(chart(100, 2, 10, 0.95, 0.90).find("Curves shown for k = 0 to "), std::string::npos);
+  EXPECT_NE(chart(100, 2, 10, 0.95, 0.90).find("Curves for k = 0 to "), std::string::npos);
+}
+
+/// A text element of the chart: where it is anchored, how, and its text.
+struct Label {
+  double x, y, size;
+  std::string anchor, text;
+};
+
+std::vector<Label> labels(const std::string& svg) {
+  std::vector<Label> out;
+  auto attribute = [](const std::string& tag, const std::string& name, const std::string& dflt) {
+    const std::size_t at = tag.find(" " + name + "=\"");
+    if (at == std::string::npos) return dflt;
+    const std::size_t start = at + name.size() + 3;
+    return tag.substr(start, tag.find('"', start) - start);
+  };
+  for (std::size_t at = svg.find("<text "); at != std::string::npos;
+       at = svg.find("<text ", at + 1)) {
+    const std::size_t close = svg.find('>', at);
+    const std::string tag = svg.substr(at, close - at);
+    const std::size_t end = svg.find("</text>", close);
+    Label label;
+    label.x = std::stod(attribute(tag, "x", "0"));
+    label.y = std::stod(attribute(tag, "y", "0"));
+    label.size = std::stod(attribute(tag, "font-size", "13"));
+    label.anchor = attribute(tag, "text-anchor", "start");
+    label.text = svg.substr(close + 1, end - close - 1);
+    if (tag.find("rotate") == std::string::npos) out.push_back(label);
+  }
+  return out;
+}
+
+TEST(OcChartTest, EveryLabelStaysInsideThePicture) {
+  // Lots whose K2 is N put the K2 marks on the right edge; a lot of 2 items
+  // has one tick per item. Widths are estimated at 0.62 em a character, wider
+  // than DejaVu Sans's digits and lower-case letters.
+  struct Case {
+    int N, K1, K2;
+    double accept, reject;
+  };
+  for (const Case c : {Case{2, 1, 2, 0.95, 0.90}, Case{40, 10, 40, 0.95, 0.90},
+                       Case{1000, 10, 50, 0.90, 0.90}, Case{40, 10, 11, 0.999999, 0.90},
+                       Case{1000, 900, 1000, 0.95, 0.90}}) {
+    SCOPED_TRACE(c.N);
+    for (const Label& label : labels(chart(c.N, c.K1, c.K2, c.accept, c.reject))) {
+      SCOPED_TRACE(label.text);
+      std::size_t chars = 0;  // entities such as &lt; are one character
+      for (std::size_t i = 0; i < label.text.size(); ++i) {
+        if (label.text[i] == '&') i = label.text.find(';', i);
+        ++chars;
+      }
+      const double width = 0.62 * label.size * static_cast<double>(chars);
+      const double left = label.anchor == "end"      ? label.x - width
+                          : label.anchor == "middle" ? label.x - width / 2
+                                                     : label.x;
+      EXPECT_GE(left, 0.0);
+      EXPECT_LE(left + width, 900.0);
+      EXPECT_GE(label.y - label.size, 0.0);
+      EXPECT_LE(label.y, 1790.0);
+    }
+  }
+}
+
+TEST(OcChartTest, ShortfallsAndTheRectifyingCurvesShow) {
+  // beta 0.1033 against 0.1: a hair above the nominal square, so it is ringed
+  // in red and named, in the panel and in the header.
+  const std::string short_beta = chart(1000, 10, 50, 0.90, 0.90);
+  EXPECT_NE(short_beta.find(">beta 0.1033 worse than 0.1 by 0.0033<"), std::string::npos);
+  EXPECT_NE(short_beta.find("r=\"9\" fill=\"none\" stroke=\"#d01c1c\""), std::string::npos);
+  EXPECT_NE(short_beta.find("Verdict: falls short: beta 0.1033 worse than asked (0.1)"),
+            std::string::npos);
+  const std::string meets = chart(100, 2, 10, 0.95, 0.90);
+  EXPECT_EQ(meets.find("#d01c1c"), std::string::npos);
+  EXPECT_NE(meets.find("Verdict: meets both risks"), std::string::npos);
+  // The AOQ and ATI panels, the AOQL marked; the k axes show p = k/N, here
+  // 0.1 under k = 10 on each of the four.
+  EXPECT_NE(meets.find("Average outgoing quality"), std::string::npos);
+  EXPECT_NE(meets.find("Average total inspection"), std::string::npos);
+  EXPECT_NE(meets.find(">AOQL 0.02304 at k = 4 (p = 0.04)<"), std::string::npos);
+  EXPECT_EQ(count(meets, " fill=\"#666666\">0.1<"), 4u);
+}
+
+TEST(OcChartTest, FurtherPlansShareThePanelsWithALegend) {
+  const LotParameters p = corrected_parameters({100, 2, 10, 0.95, 0.90}).params;
+  const PlanDesign design = design_classic_plan(classic_parameters(p));
+  const std::vector<OcPoint> points = evaluate_oc(design.plan);
+  const std::string alone = oc_chart_svg(p, design, points);
+  const LotParameters q = corrected_parameters({200, 4, 20, 0.95, 0.90}).params;
+  const std::vector<ChartOverlay> overlays = {
+      {"single", 100, evaluate_oc(design_classic_plan(classic_parameters(p)).plan)},
+      {also_plan_name(q), 200, evaluate_oc(design_classic_plan(classic_parameters(q)).plan)}};
+  const std::string both = oc_chart_svg(p, design, points, overlays);
+  std::string why;
+  EXPECT_TRUE(well_formed(both, why)) << why;
+  EXPECT_NE(both.find(">this plan<"), std::string::npos);
+  EXPECT_NE(both.find(">single<"), std::string::npos);
+  EXPECT_NE(both.find(">N = 200, K1 = 4, K2 = 20, 0.95/0.9<"), std::string::npos);
+  // OC, ASN and AOQ of both further plans; ATI only of the lot of the same size.
+  EXPECT_EQ(count(both, "<polyline") - count(alone, "<polyline"), 7u);
 }
 
 TEST(OcChartTest, LargeLotsStayCompact) {
   // 32768 values per curve, all of them shown, are thinned to at most four
   // per pixel column of the 776 the plot is wide.
   const std::string svg = chart(32767, 1, 2, 0.95, 0.90);
-  EXPECT_EQ(svg.find("Curves shown for k"), std::string::npos);
+  EXPECT_EQ(svg.find("Curves for k"), std::string::npos);
   const std::size_t start = svg.find("<polyline");
   ASSERT_NE(start, std::string::npos);
   const std::string curve = svg.substr(start, svg.find("/>", start) - start);

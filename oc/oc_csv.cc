@@ -24,8 +24,9 @@ std::string oc_csv(const std::vector<OcPoint>& points) {
     text.append(buffer, result.ptr);
     const OcPoint& p = points[k];
     // The sums of the evaluation can round a hair past 1 (or, in principle,
-    // below 0); a probability or a fraction is written inside [0, 1].
-    auto fraction = [&](double value) { field(std::clamp(value, 0.0, 1.0)); };
+    // below 0); a probability or a fraction is written inside [0, 1], and
+    // never as -0.
+    auto fraction = [&](double value) { field(value <= 0.0 ? 0.0 : std::min(value, 1.0)); };
     fraction(p.p_accept);
     fraction(p.p_reject);
     fraction(p.p_undecided);

@@ -54,5 +54,20 @@ TEST(OcCsvTest, EveryValueReadsBackAsTheSameDouble) {
   EXPECT_EQ(lines[1], "0,1,0,0,2,0,2");
 }
 
+TEST(OcCsvTest, ProbabilitiesStayInsideZeroToOne) {
+  // Sums that rounded a hair past 1 or below 0 are written as 1 and 0; an
+  // ASN or an ATI is never clamped.
+  OcPoint p;
+  p.p_accept = 1.0000000000000004;
+  p.p_reject = -1e-17;
+  p.p_undecided = std::nextafter(1.0, 2.0);
+  p.asn = 1.0000000000000004;
+  p.aoq = -0.0;
+  p.ati = 1.5;
+  const std::vector<std::string> lines = split(oc_csv({p}), "\r\n");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "0,1,0,1,1.0000000000000004,0,1.5");
+}
+
 }  // namespace
 }  // namespace kestor

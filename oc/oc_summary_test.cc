@@ -1,0 +1,43 @@
+#include "oc/oc_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/classic_design.h"
+#include "engine/corrections.h"
+#include "engine/oc_curve.h"
+
+namespace kestor {
+namespace {
+
+TEST(OcSummaryTest, LargestValuesAreReportedWhereTheyAreFirstReached) {
+  // 20 items, accept with no nonconforming item among the first 2, else
+  // reject: every lot is judged at n = 2, so the ASN is 2 for every k and the
+  // largest ASN is reached at k = 0, whatever the rounding of each k's sum.
+  const LotParameters p = corrected_parameters({20, 1, 2, 0.5, 0.5}).params;
+  const PlanDesign design = design_classic_plan(classic_parameters(p));
+  ASSERT_EQ(design.plan.last_sample_size(), 2);
+  const OcSummary s = summarize_oc(p, evaluate_oc(design.plan));
+  EXPECT_NEAR(s.max_asn, 2.0, 1e-12);
+  EXPECT_EQ(s.max_asn_k, 0);
+
+  // A peak a few ulps above a plateau that starts earlier is the plateau's.
+  std::vector<OcPoint> points(6);
+  const double asn[] = {1.0, 3.0, 3.0 * (1 + 4e-16), 3.0, 2.0, 1.0};
+  const double aoq[] = {0.0, 0.01, 0.02, 0.03, 0.02, 0.0};
+  for (int k = 0; k < 6; ++k) {
+    points[k].asn = asn[k];
+    points[k].aoq = aoq[k];
+    points[k].ati = 10.0 * k;
+  }
+  const LotParameters q = corrected_parameters({5, 1, 3, 0.95, 0.9}).params;
+  const OcSummary t = summarize_oc(q, points);
+  EXPECT_EQ(t.max_asn_k, 1);
+  EXPECT_EQ(t.aoql_k, 3);
+  EXPECT_EQ(t.aoql, 0.03);
+  EXPECT_EQ(t.ati_k1, 10.0);
+}
+
+}  // namespace
+}  // namespace kestor
