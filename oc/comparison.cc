@@ -61,9 +61,9 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
   }
   if (c.wald.undefined == WaldUndefined::kNone) {
     text += formatted(
-        "binomial: Wald's plan for p1 = %.6g, p2 = %.6g: accept when d <= %.6g n - %.6g, reject "
-        "when d >= %.6g n + %.6g, truncated at n = N = %d.\n",
-        {c.wald.p1, c.wald.p2, c.wald.s, c.wald.h1, c.wald.s, c.wald.h2, FormatArg::wide(p.N)});
+        "binomial: Wald's plan for p1 = %.6g and p2 = %.6g, truncated at n = N = %d:\n"
+        "          accept when d <= %.6g n - %.6g, reject when d >= %.6g n + %.6g.\n",
+        {c.wald.p1, c.wald.p2, FormatArg::wide(p.N), c.wald.s, c.wald.h1, c.wald.s, c.wald.h2});
     if (wald_decides_at_first_item(c.wald)) {
       text += "          Its lines decide at the first item already; like every plan here it "
               "is judged from the second.\n";
@@ -78,19 +78,19 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
   if (self.asn_k1 == 0.0) {
     return text + "This plan judges no sample size, so the comparison shows what it fails to do.\n";
   }
-  std::string saving = formatted("At K1 = %d this plan inspects %.2f items on average", {FormatArg::wide(p.K1), self.asn_k1});
-  bool first = true;
+  std::string saving =
+      formatted("At K1 = %d this plan inspects %.2f items on average", {FormatArg::wide(p.K1), self.asn_k1});
+  const char* joint = ", ";
   for (std::size_t i = 1; i < c.plans.size(); ++i) {
     const ComparedPlan& other = c.plans[i];
     if (!other.defined) continue;
     const double diff = other.summary.asn_k1 - self.asn_k1;
-    saving += first ? ": " : "; ";
-    first = false;
-    saving += formatted("%.2f %s than the %s plan (%.2f, %.1f%% %s)",
-                        {diff >= 0 ? diff : -diff, diff >= 0 ? "fewer" : "more", other.name,
-                         other.summary.asn_k1,
-                         other.summary.asn_k1 > 0 ? 100.0 * (diff >= 0 ? diff : -diff) / other.summary.asn_k1 : 0.0,
-                         diff >= 0 ? "saved" : "added"});
+    const double size = diff >= 0 ? diff : -diff;
+    saving += joint;
+    joint = " and ";
+    saving += formatted("%.2f (%.1f%%) %s than the %s plan's %.2f",
+                        {size, other.summary.asn_k1 > 0 ? 100.0 * size / other.summary.asn_k1 : 0.0,
+                         diff >= 0 ? "fewer" : "more", other.name, other.summary.asn_k1});
   }
   return text + saving + ".\n";
 }

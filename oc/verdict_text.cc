@@ -42,17 +42,18 @@ std::vector<std::string> verdict_sentences(const LotParameters& p, const RiskVer
     }
     out.push_back(text + ".");
   }
-  if (out.empty()) {
-    out.push_back(formatted(
-        "The plan meets both risks: actual alpha %.6g <= %.6g, actual beta %.6g <= %.6g, and it "
-        "decides every lot.", {v.actual_alpha, p.alpha, v.actual_beta, p.beta}));
-  }
+  if (out.empty()) out.push_back("The plan meets both risks and decides every lot.");
   return out;
 }
 
 std::string verdict_text(const LotParameters& p, const RiskVerdict& v) {
   const std::vector<std::string> sentences = verdict_sentences(p, v);
-  std::string text = v.meets() ? "Verdict:\n" : "Verdict: the plan falls short of what was asked.\n";
+  if (v.meets()) {
+    std::string sentence = sentences.front();
+    sentence[0] = 't';  // "The plan ..." continues "Verdict: "
+    return "Verdict: " + sentence + "\n";
+  }
+  std::string text = "Verdict: the plan falls short of what was asked.\n";
   for (const std::string& sentence : sentences) text += "  " + sentence + "\n";
   return text;
 }

@@ -15,7 +15,9 @@ namespace kestor {
 /// gets that one sentence, which says all the rest.
 std::vector<std::string> verdict_sentences(const LotParameters& params, const RiskVerdict& verdict);
 
-/// The sentences under a heading, each line ending in '\n'.
+/// "Verdict: " and the one sentence of a plan that meets both risks (its
+/// figures stand in the table above it), or the sentences of the shortfalls
+/// under a heading; each line ends in '\n'.
 std::string verdict_text(const LotParameters& params, const RiskVerdict& verdict);
 
 }  // namespace kestor
