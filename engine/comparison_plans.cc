@@ -99,16 +99,24 @@ double hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N) {
 /// A bound on the rounding of hypergeometric_cdf(), with room to spare: a
 /// probability this close to a bound is settled exactly.
 constexpr double kCdfMargin = 1e-11;
-/// The largest sample size whose ties are settled in big integers (a few
-/// milliseconds each there); past it a tie counts as missing the bound.
-constexpr int32_t kExactTieLimit = 100000;
+/// The most work a tie may cost in big integers: terms of the tail times the
+/// decimal digits of C(N, n), about a tenth of a second's worth. Past it a
+/// tie counts as missing the bound.
+constexpr double kExactTieWork = 2e8;
+
+/// True iff the tail P(X <= c) of a sample of n from N is cheap enough to
+/// work out exactly.
+bool exact_tie_affordable(int32_t c, int32_t n, int32_t N) {
+  const double digits = n * std::log10(std::numbers::e * N / std::max(n, 1)) + 1;
+  return (static_cast<double>(c) + 1) * digits <= kExactTieWork;
+}
 
 /// The sign of P(X <= c) - bound, from the double where it is clear.
 int cdf_against(int32_t c, int32_t n, int32_t k, int32_t N, double bound) {
   const double cdf = hypergeometric_cdf(c, n, k, N);
   if (cdf >= bound + kCdfMargin) return 1;
   if (cdf <= bound - kCdfMargin) return -1;
-  if (n <= kExactTieLimit) return compare_hypergeometric_cdf(c, n, k, N, bound);
+  if (exact_tie_affordable(c, n, N)) return compare_hypergeometric_cdf(c, n, k, N, bound);
   return cdf >= bound ? 2 : -2;  // unsettled: it counts as a miss either way
 }
 
@@ -163,14 +171,21 @@ SamplingPlan wald_plan(const WaldLines& lines, int32_t lot_size, int32_t last) {
 }
 
 std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size,
-                                        unsigned threads) {
+                                        std::span<const int32_t> ks, unsigned threads) {
   // A lot still open at the last sample size built is undecided there. When
   // that chance has underflowed to exactly 0 for every lot, the sample sizes
   // beyond it would add nothing, so the plan is built out only as far as
   // some lot needs it.
   int32_t last = std::min<int32_t>(lot_size, 4096);
   for (;;) {
-    std::vector<OcPoint> points = evaluate_oc(wald_plan(lines, lot_size, last), threads);
+    const SamplingPlan plan = wald_plan(lines, lot_size, last);
+    std::vector<OcPoint> points;
+    if (ks.empty()) {
+      points = evaluate_oc(plan, threads);
+    } else {
+      OcWorkspace workspace;
+      for (const int32_t k : ks) points.push_back(evaluate_lot(plan, k, workspace));
+    }
     const bool settled = std::all_of(points.begin(), points.end(),
                                      [](const OcPoint& p) { return p.p_undecided == 0.0; });
     if (settled || last == lot_size) return points;
@@ -242,12 +257,15 @@ SamplingPlan single_sampling_plan(int32_t lot_size, const SinglePlan& single) {
   return plan;
 }
 
-std::vector<OcPoint> evaluate_single_plan(int32_t lot_size, const SinglePlan& single) {
+std::vector<OcPoint> evaluate_single_plan(int32_t lot_size, const SinglePlan& single,
+                                          std::span<const int32_t> ks) {
   const int32_t N = lot_size;
   const int32_t n = single.n;
-  std::vector<OcPoint> points(static_cast<std::size_t>(N) + 1);
-  for (int32_t k = 0; k <= N; ++k) {
-    OcPoint& point = points[static_cast<std::size_t>(k)];
+  const std::size_t count = ks.empty() ? static_cast<std::size_t>(N) + 1 : ks.size();
+  std::vector<OcPoint> points(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int32_t k = ks.empty() ? static_cast<int32_t>(i) : ks[i];
+    OcPoint& point = points[i];
     const double accept = hypergeometric_cdf(single.c, n, k, N);
     // E[d; d <= c] = (n k / N) P(X' <= c - 1) for X' ~ h(.; n - 1, k - 1, N - 1).
     const double accepted_count =

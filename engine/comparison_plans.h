@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/oc_curve.h"
@@ -55,12 +56,13 @@ bool wald_decides_at_first_item(const WaldLines& lines);
 /// REQUIRES: lines defined, 2 <= last <= lot_size.
 SamplingPlan wald_plan(const WaldLines& lines, int32_t lot_size, int32_t last);
 
-/// Wald's plan evaluated for every k = 0..N (element k belongs to k),
+/// Wald's plan evaluated for each k of `ks` (element i belongs to ks[i]),
+/// or for every k = 0..N when `ks` is empty (element k belongs to k),
 /// truncated at N: the plan is built only as far as some lot can still be
 /// open with a probability a double holds, since the sample sizes past that
-/// change no figure. REQUIRES: lines defined.
+/// change no figure. REQUIRES: lines defined, each k in 0..lot_size.
 std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size,
-                                        unsigned threads = 0);
+                                        std::span<const int32_t> ks = {}, unsigned threads = 0);
 
 /// A single sampling plan: inspect n items, accept with c or fewer
 /// nonconforming, else reject.
@@ -71,20 +73,23 @@ struct SinglePlan {
 
 /// The exact single sampling plan of `params`; one always exists (n = N,
 /// c = K1 at the latest). The tails are worked out in doubles; one within
-/// 1e-11 of its bound is settled in big integers (for n up to 100000; past
-/// that it counts as missing the bound), so the stated inequalities hold
-/// whatever the rounding.
+/// 1e-11 of its bound is settled in big integers where that takes no more
+/// than about a tenth of a second (c + 1 terms of C(N, n)'s digits, up to
+/// 2e8), else it counts as missing the bound; so the stated inequalities
+/// hold whatever the rounding.
 SinglePlan exact_single_plan(const LotParameters& params);
 
 /// The single plan as a plan of the plan type: no number before n, then
 /// acceptance number c and rejection number c + 1. REQUIRES: plan.n >= 2.
 SamplingPlan single_sampling_plan(int32_t lot_size, const SinglePlan& plan);
 
-/// The single plan evaluated for every k = 0..N (element k belongs to k):
+/// The single plan evaluated for each k of `ks`, or for every k = 0..N when
+/// `ks` is empty, the elements in the same order:
 /// the hypergeometric distribution of the count among the n items drawn, the
 /// same figures the forward recursion gives for single_sampling_plan()
 /// without its cost of n squared steps a lot.
-std::vector<OcPoint> evaluate_single_plan(int32_t lot_size, const SinglePlan& plan);
+std::vector<OcPoint> evaluate_single_plan(int32_t lot_size, const SinglePlan& plan,
+                                          std::span<const int32_t> ks = {});
 
 /// h(x; n, k, N): the probability of x nonconforming among n drawn without
 /// replacement from N items of which k are nonconforming, with a relative

@@ -177,6 +177,13 @@ TEST(ComparisonPlansTest, SinglePlanIsTheSmallestThatMeetsBothRisksExactly) {
       EXPECT_NEAR(points[k].ati, mpq_class(got.n * t.cdf + p.N * (1 - t.cdf)).get_d(),
                   1e-12 * p.N) << k;
     }
+    const std::vector<int32_t> ks = {p.N, p.K2, 0};
+    const std::vector<OcPoint> chosen = evaluate_single_plan(p.N, got, ks);
+    ASSERT_EQ(chosen.size(), ks.size());
+    for (std::size_t i = 0; i < ks.size(); ++i) {
+      EXPECT_EQ(chosen[i].p_accept, points[ks[i]].p_accept);
+      EXPECT_EQ(chosen[i].aoq, points[ks[i]].aoq);
+    }
     // The same plan through the forward recursion gives the same figures.
     if (got.n >= 2) {
       const std::vector<OcPoint> recursion = evaluate_oc(single_sampling_plan(p.N, got));
@@ -228,6 +235,14 @@ TEST(ComparisonPlansTest, WaldPlanEvaluatesExactlyOnTheFiniteLot) {
       EXPECT_NEAR(got[k].asn, want[k].asn.get_d(), 1e-11 * c.N);
       EXPECT_NEAR(got[k].aoq, want[k].aoq.get_d(), 1e-12);
       EXPECT_NEAR(got[k].ati, want[k].ati.get_d(), 1e-11 * c.N);
+    }
+    // A chosen list of k gives the same points.
+    const std::vector<int32_t> ks = {0, p.K1, p.K2, p.N};
+    const std::vector<OcPoint> chosen = evaluate_wald_plan(lines, p.N, ks);
+    ASSERT_EQ(chosen.size(), ks.size());
+    for (std::size_t i = 0; i < ks.size(); ++i) {
+      EXPECT_EQ(chosen[i].p_accept, got[ks[i]].p_accept);
+      EXPECT_EQ(chosen[i].asn, got[ks[i]].asn);
     }
     // The table's figures: the largest ASN and the AOQL lie well inside
     // 0..k_end, where the exact curve is known.

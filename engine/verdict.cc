@@ -5,6 +5,11 @@ namespace kestor {
 
 RiskVerdict judge_risks(const LotParameters& params, const SamplingPlan& plan,
                         std::span<const OcPoint> points, std::span<const int32_t> ks) {
+  return judge_risks(params, plan.last_sample_size(), points, ks);
+}
+
+RiskVerdict judge_risks(const LotParameters& params, int32_t last_sample_size,
+                        std::span<const OcPoint> points, std::span<const int32_t> ks) {
   RiskVerdict v;
   auto k_of = [&](std::size_t i) { return ks.empty() ? static_cast<int32_t>(i) : ks[i]; };
   bool rejects = false;
@@ -29,7 +34,7 @@ RiskVerdict judge_risks(const LotParameters& params, const SamplingPlan& plan,
   }
   v.alpha_worse = v.actual_alpha > params.alpha + kRiskTolerance;
   v.beta_worse = v.actual_beta > params.beta + kRiskTolerance;
-  v.judged_nothing = plan.last_sample_size() == 0;
+  v.judged_nothing = last_sample_size == 0;
   v.never_rejects = !rejects;
   v.never_accepts = !accepts;
   v.undecided = v.largest_undecided > kRiskTolerance;

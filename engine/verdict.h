@@ -53,4 +53,9 @@ struct RiskVerdict {
 RiskVerdict judge_risks(const LotParameters& params, const SamplingPlan& plan,
                         std::span<const OcPoint> points, std::span<const int32_t> ks = {});
 
+/// The same for a plan known by its largest judged sample size alone (0 when
+/// it judges none), such as a plan that is evaluated without being built.
+RiskVerdict judge_risks(const LotParameters& params, int32_t last_sample_size,
+                        std::span<const OcPoint> points, std::span<const int32_t> ks = {});
+
 }  // namespace kestor

@@ -1,6 +1,7 @@
 // The comparison table.
 #include "oc/comparison.h"
 
+#include "oc/verdict_text.h"
 #include "text/format.h"
 
 namespace kestor {
@@ -23,7 +24,8 @@ const char* wald_gap(WaldUndefined why) {
 
 }  // namespace
 
-Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points) {
+Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points,
+                         int32_t last_sample_size) {
   Comparison c;
   c.wald = wald_lines(params);
   c.single = exact_single_plan(params);
@@ -37,9 +39,15 @@ Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>
   ComparedPlan single;
   single.name = "single";
   single.points = evaluate_single_plan(params.N, c.single);
+  // Every plan but this one judges from sample size 2 on; its verdict needs
+  // only whether it judges anything.
+  const int32_t judges[] = {last_sample_size, 2, 2};
   c.plans = {std::move(self), std::move(binomial), std::move(single)};
-  for (ComparedPlan& plan : c.plans) {
-    if (plan.defined) plan.summary = summarize_oc(params, plan.points);
+  for (std::size_t i = 0; i < c.plans.size(); ++i) {
+    ComparedPlan& plan = c.plans[i];
+    if (!plan.defined) continue;
+    plan.summary = summarize_oc(params, plan.points);
+    plan.verdict = judge_risks(params, judges[i], plan.points);
   }
   return c;
 }
@@ -59,6 +67,15 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
                       {plan.name, s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha, s.actual_beta,
                        s.aoql, s.ati_k1});
   }
+  // A comparison plan's own shortfalls, under its line.
+  auto shortfalls = [&](const ComparedPlan& plan) {
+    if (!plan.defined || plan.verdict.meets()) return;
+    std::string notes;
+    for (const std::string& note : verdict_notes(p, plan.verdict)) {
+      notes += (notes.empty() ? "" : "; ") + note;
+    }
+    text += formatted("%-9s falls short: %s.\n", {"", notes.c_str()});
+  };
   if (c.wald.undefined == WaldUndefined::kNone) {
     text += formatted(
         "binomial: Wald's plan for p1 = %.6g and p2 = %.6g, truncated at n = N = %d:\n"
@@ -68,11 +85,13 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
       text += "          Its lines decide at the first item already; like every plan here it "
               "is judged from the second.\n";
     }
+    shortfalls(c.plans[1]);
   }
   text += formatted(
       "single:   inspect n = %d items; accept when at most c = %d of them are nonconforming, else "
       "reject.\n",
       {FormatArg::wide(c.single.n), FormatArg::wide(c.single.c)});
+  shortfalls(c.plans[2]);
 
   const OcSummary& self = c.plans[0].summary;
   if (self.asn_k1 == 0.0) {
@@ -92,6 +111,7 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
                         {size, other.summary.asn_k1 > 0 ? 100.0 * size / other.summary.asn_k1 : 0.0,
                          diff >= 0 ? "fewer" : "more", other.name, other.summary.asn_k1});
   }
+  if (!c.plans[0].verdict.meets()) saving += ", but it falls short of what was asked";
   return text + saving + ".\n";
 }
 

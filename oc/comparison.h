@@ -9,6 +9,7 @@
 #include "engine/comparison_plans.h"
 #include "engine/oc_curve.h"
 #include "engine/plan_types.h"
+#include "engine/verdict.h"
 #include "oc/oc_summary.h"
 
 namespace kestor {
@@ -19,6 +20,7 @@ struct ComparedPlan {
   bool defined = true;    ///< False for a binomial plan whose lines are infinite.
   std::vector<OcPoint> points;  ///< Element k belongs to k, when defined.
   OcSummary summary;
+  RiskVerdict verdict;
 };
 
 struct Comparison {
@@ -27,12 +29,14 @@ struct Comparison {
   std::vector<ComparedPlan> plans;  ///< this, binomial, single.
 };
 
-/// Designs and evaluates both comparison plans. REQUIRES: `points` are this
-/// plan's, element k belonging to k = 0..N.
-Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points);
+/// Designs and evaluates both comparison plans and judges all three.
+/// REQUIRES: `points` are this plan's, element k belonging to k = 0..N;
+/// `last_sample_size` is its largest judged sample size.
+Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points,
+                         int32_t last_sample_size);
 
-/// The table, a line on each comparison plan and the one line on what this
-/// plan saves at K1; each line ends in '\n'.
+/// The table, a line on each comparison plan (and its shortfalls, if any)
+/// and the one line on what this plan saves at K1; each line ends in '\n'.
 std::string comparison_text(const LotParameters& params, const Comparison& comparison);
 
 }  // namespace kestor

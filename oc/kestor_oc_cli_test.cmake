@@ -117,6 +117,9 @@ expect("${out}" "\nplan +ASN at K1 +ASN at K2 +largest ASN +actual alpha +actual
 expect("${out}" "\nthis +31.2028 +22.4331 ")
 expect("${out}" "\nbinomial +39.8545 +31.2426 +[0-9.]+ +0.0020202 +0.0435152 +[0-9.]+ +40.0485\n")
 expect("${out}" "\nsingle +44.0000 +44.0000 +44.0000 ")
+# Truncated at N = 100, Wald's lines leave lots of 4 to 6 nonconforming items
+# undecided, 5 most often: 0.38425 by the same exact recursion.
+expect("${out}" "\n +falls short: leaves lots undecided \\(P = 0 at K1, 0 at K2, up to 0.3842 at k = 5\\)\\.\n")
 expect("${out}" "n = 44 items; accept when at most c = 2 of them")
 expect("${out}" "\nAt K1 = 2 this plan inspects 31.20 items on average, 8.65 \\(21.7%\\) fewer than the binomial plan's 39.85 and 12.80 \\(29.1%\\) fewer than the single plan's 44.00.\n$")
 file(READ "${WORK_DIR}/compare.svg" svg)

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   // Further curves on the chart: the comparison plans, then the --also plans.
   std::vector<ChartOverlay> overlays;
   if (command.compare) {
-    Comparison comparison = compare_plans(params, points);
+    Comparison comparison = compare_plans(params, points, design.plan.last_sample_size());
     std::fputs(("\n" + comparison_text(params, comparison)).c_str(), stdout);
     for (std::size_t i = 1; i < comparison.plans.size(); ++i) {
       ComparedPlan& plan = comparison.plans[i];

@@ -7,6 +7,7 @@
 
 #include "engine/verdict.h"
 #include "oc/oc_summary.h"
+#include "oc/verdict_text.h"
 #include "text/format.h"
 
 namespace kestor {
@@ -632,27 +633,6 @@ void ati_panel(Svg& svg, const Curves& c) {
     svg.add(marker(x(k), y(c.points[k].ati), true, kCurve));
   }
   svg.frame(kAtiTop, kAtiBottom);
-}
-
-/// The verdict for the chart's header, in as few words as the summary's.
-std::vector<std::string> verdict_notes(const LotParameters& p, const RiskVerdict& v) {
-  if (v.judged_nothing) return {"judges no sample size: never accepts, never rejects"};
-  std::vector<std::string> notes;
-  if (v.alpha_worse) {
-    notes.push_back(formatted("alpha %.4g worse than asked (%s) by %.2g",
-                              {v.actual_alpha, number(p.alpha).c_str(), v.actual_alpha - p.alpha}));
-  }
-  if (v.beta_worse) {
-    notes.push_back(formatted("beta %.4g worse than asked (%s) by %.2g",
-                              {v.actual_beta, number(p.beta).c_str(), v.actual_beta - p.beta}));
-  }
-  if (v.never_rejects) notes.push_back("never rejects a lot");
-  if (v.never_accepts) notes.push_back("never accepts a lot");
-  if (v.undecided) {
-    notes.push_back(formatted("leaves lots undecided (P = %.4g at K1, %.4g at K2)",
-                              {v.undecided_k1, v.undecided_k2}));
-  }
-  return notes;
 }
 
 }  // namespace

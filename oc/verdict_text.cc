@@ -1,6 +1,8 @@
 // Sentences of the verdict.
 #include "oc/verdict_text.h"
 
+#include <algorithm>
+
 #include "text/format.h"
 
 namespace kestor {
@@ -11,6 +13,11 @@ std::string excess(const char* name, double actual, double nominal) {
   return formatted("The actual %s %.6g is worse than the nominal %.6g by %.3g (%.3g%% of it).",
                    {name, actual, nominal, actual - nominal,
                     nominal > 0.0 ? 100.0 * (actual - nominal) / nominal : 100.0});
+}
+
+/// True iff some other k leaves visibly more lots undecided than K1 and K2.
+bool larger_elsewhere(const RiskVerdict& v) {
+  return v.largest_undecided > 1.0001 * std::max(v.undecided_k1, v.undecided_k2);
 }
 
 }  // namespace
@@ -36,7 +43,7 @@ std::vector<std::string> verdict_sentences(const LotParameters& p, const RiskVer
         "The plan leaves lots undecided, neither accepted nor rejected: P(undecided) is %.6g at "
         "K1 = %d and %.6g at K2 = %d", {v.undecided_k1, FormatArg::wide(p.K1), v.undecided_k2,
                                       FormatArg::wide(p.K2)});
-    if (v.largest_undecided_k != p.K1 && v.largest_undecided_k != p.K2) {
+    if (larger_elsewhere(v)) {
       text += formatted(", up to %.6g at k = %d",
                         {v.largest_undecided, FormatArg::wide(v.largest_undecided_k)});
     }
@@ -44,6 +51,31 @@ std::vector<std::string> verdict_sentences(const LotParameters& p, const RiskVer
   }
   if (out.empty()) out.push_back("The plan meets both risks and decides every lot.");
   return out;
+}
+
+std::vector<std::string> verdict_notes(const LotParameters& p, const RiskVerdict& v) {
+  if (v.judged_nothing) return {"judges no sample size: never accepts, never rejects"};
+  std::vector<std::string> notes;
+  if (v.alpha_worse) {
+    notes.push_back(formatted("alpha %.4g worse than asked (%g) by %.2g",
+                              {v.actual_alpha, p.alpha, v.actual_alpha - p.alpha}));
+  }
+  if (v.beta_worse) {
+    notes.push_back(formatted("beta %.4g worse than asked (%g) by %.2g",
+                              {v.actual_beta, p.beta, v.actual_beta - p.beta}));
+  }
+  if (v.never_rejects) notes.push_back("never rejects a lot");
+  if (v.never_accepts) notes.push_back("never accepts a lot");
+  if (v.undecided) {
+    std::string note = formatted("leaves lots undecided (P = %.4g at K1, %.4g at K2",
+                                 {v.undecided_k1, v.undecided_k2});
+    if (larger_elsewhere(v)) {
+      note += formatted(", up to %.4g at k = %d",
+                        {v.largest_undecided, FormatArg::wide(v.largest_undecided_k)});
+    }
+    notes.push_back(note + ")");
+  }
+  return notes;
 }
 
 std::string verdict_text(const LotParameters& p, const RiskVerdict& v) {

@@ -15,6 +15,10 @@ namespace kestor {
 /// gets that one sentence, which says all the rest.
 std::vector<std::string> verdict_sentences(const LotParameters& params, const RiskVerdict& verdict);
 
+/// The shortfalls in a few words each, for a chart's header or a table's
+/// note; none for a plan that meets both risks.
+std::vector<std::string> verdict_notes(const LotParameters& params, const RiskVerdict& verdict);
+
 /// "Verdict: " and the one sentence of a plan that meets both risks (its
 /// figures stand in the table above it), or the sentences of the shortfalls
 /// under a heading; each line ends in '\n'.
