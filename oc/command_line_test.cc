@@ -49,6 +49,24 @@ TEST(CommandLineTest, ValuesAndOptions) {
   EXPECT_GT(huge.raw.one_minus_alpha, 1e308);
   EXPECT_LT(huge.raw.one_minus_beta, -1e308);
 
+  // --also takes the next five arguments as a plan of their own, options and
+  // negative numbers included; the flags stand anywhere.
+  const OcCommand also = parse({"--also", "200", "-4", "20", "0.9", "0.8", "100", "--strict", "2",
+                                "10", "0.95", "0.90", "--also", "3", "1", "2", "0.5", "1",
+                                "--compare"});
+  ASSERT_EQ(also.action, OcCommand::Action::kRun) << also.error;
+  EXPECT_TRUE(also.strict);
+  EXPECT_TRUE(also.compare);
+  EXPECT_EQ(also.raw.N, 100);
+  EXPECT_EQ(also.raw.one_minus_beta, 0.90);
+  ASSERT_EQ(also.also.size(), 2u);
+  EXPECT_EQ(also.also[0].raw.N, 200);
+  EXPECT_EQ(also.also[0].raw.K1, -4);
+  EXPECT_EQ(also.also[0].given[4], "0.8");
+  EXPECT_EQ(also.also[1].raw.K1, 1);
+  EXPECT_EQ(also.also[1].raw.one_minus_beta, 1.0);
+  EXPECT_FALSE(plain.strict || plain.compare || !plain.also.empty());
+
   EXPECT_EQ(parse({"--help", "junk"}).action, OcCommand::Action::kHelp);
   EXPECT_EQ(parse({"1", "-h"}).action, OcCommand::Action::kHelp);
   EXPECT_EQ(parse({"--version"}).action, OcCommand::Action::kVersion);
@@ -82,6 +100,10 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
       {{"--svg="}, "option --svg needs a file name"},
       {{"--chart", "x"}, "unknown option '--chart'"},
       {{"-x", "100"}, "unknown option '-x'"},
+      {{"100", "2", "10", "0.95", "0.9", "--also", "1", "2", "3", "0.9"},
+       "option --also needs five values: N K1 K2 ACCEPT REJECT"},
+      {{"--also", "100", "2", "10", "0.95x", "0.9", "100", "2", "10", "0.95", "0.9"},
+       "--also: ACCEPT: '0.95x' is not a decimal number"},
   };
   for (const Case& c : cases) {
     const OcCommand command = parse(c.args);
