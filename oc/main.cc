@@ -64,7 +64,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestor-oc: %s\n", note.c_str());
   }
   const LotParameters& params = corrected.params;
-  const PlanDesign design = design_classic_plan(classic_parameters(params));
+  // The one search that designs every plan of the run, --also plans included.
+  auto design_plan = [](const LotParameters& lot) {
+    return design_classic_plan(classic_parameters(lot));
+  };
+  const PlanDesign design = design_plan(params);
   if (design.end == DesignEnd::kExhausted) {
     const int last = design.plan.last_sample_size();
     std::fprintf(stderr, "kestor-oc: the plan search ran out of capacity at sample size %d: %s; ",
@@ -97,9 +101,10 @@ int main(int argc, char** argv) {
     for (const std::string& note : correction_notes(also, other)) {
       std::fprintf(stderr, "kestor-oc: --also: %s\n", note.c_str());
     }
+    // Only the chart shows them.
+    if (command.svg_path.empty()) continue;
     const LotParameters& q = other.params;
-    overlays.push_back({also_plan_name(q), q.N,
-                        evaluate_oc(design_classic_plan(classic_parameters(q)).plan)});
+    overlays.push_back({also_plan_name(q), q.N, evaluate_oc(design_plan(q).plan)});
   }
   std::fflush(stdout);
 
