@@ -25,8 +25,7 @@ double stirling_error(double n) {
            0.5 * std::log(2.0 * std::numbers::pi);
   }
   const double nn = n * n;
-  constexpr double s0 = 1.0 / 12, s1 = 1.0 / 360, s2 = 1.0 / 1260, s3 = 1.0 / 1680,
-                   s4 = 1.0 / 1188;
+  constexpr double s0 = 1.0 / 12, s1 = 1.0 / 360, s2 = 1.0 / 1260, s3 = 1.0 / 1680, s4 = 1.0 / 1188;
   return (s0 - (s1 - (s2 - (s3 - s4 / nn) / nn) / nn) / nn) / n;
 }
 
@@ -268,9 +267,10 @@ std::vector<OcPoint> evaluate_single_plan(int32_t lot_size, const SinglePlan& si
     OcPoint& point = points[i];
     const double accept = hypergeometric_cdf(single.c, n, k, N);
     // E[d; d <= c] = (n k / N) P(X' <= c - 1) for X' ~ h(.; n - 1, k - 1, N - 1).
-    const double accepted_count =
-        k == 0 ? 0.0
-               : static_cast<double>(n) * k / N * hypergeometric_cdf(single.c - 1, n - 1, k - 1, N - 1);
+    const double accepted_count = k == 0
+                                      ? 0.0
+                                      : static_cast<double>(n) * k / N *
+                                            hypergeometric_cdf(single.c - 1, n - 1, k - 1, N - 1);
     point.p_accept = accept;
     point.p_reject = 1.0 - accept;
     point.asn = n;

@@ -28,9 +28,9 @@ namespace kestor {
 /// Why Wald's plan has no finite lines for a lot.
 enum class WaldUndefined : int8_t {
   kNone,
-  kHighIsLot,     ///< K2 = N: p2 = 1, so g2 is infinite.
-  kAlphaZero,     ///< 1-alpha = 1: h2 is infinite.
-  kBetaZero,      ///< 1-beta = 1: h1 is infinite.
+  kHighIsLot,  ///< K2 = N: p2 = 1, so g2 is infinite.
+  kAlphaZero,  ///< 1-alpha = 1: h2 is infinite.
+  kBetaZero,   ///< 1-beta = 1: h1 is infinite.
 };
 
 /// Wald's lines of a lot.

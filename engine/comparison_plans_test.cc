@@ -55,7 +55,8 @@ SinglePlan exact_single_by_scan(const LotParameters& p) {
   for (long n = 1; n <= p.N; ++n) {
     for (long c = 0; c <= n; ++c) {
       if (exact_tail(c, n, p.K1, p.N).cdf < target) continue;
-      if (exact_tail(c, n, p.K2, p.N).cdf <= beta) return {static_cast<int32_t>(n), static_cast<int32_t>(c)};
+      if (exact_tail(c, n, p.K2, p.N).cdf <= beta)
+        return {static_cast<int32_t>(n), static_cast<int32_t>(c)};
       break;  // a larger c only accepts more at K2
     }
   }
@@ -88,8 +89,8 @@ ExactPoint exact_wald_point(long double s, long double h1, long double h2, long 
     std::vector<mpz_class> next(N + 2);
     for (long d = lo; d <= hi; ++d) {
       if (weight[d] == 0) continue;
-      next[d] += weight[d] * (N - k - (n - 1 - d));   // a conforming item
-      next[d + 1] += weight[d] * (k - d);             // a nonconforming one
+      next[d] += weight[d] * (N - k - (n - 1 - d));  // a conforming item
+      next[d + 1] += weight[d] * (k - d);            // a nonconforming one
     }
     weight.swap(next);
     ++hi;
@@ -150,16 +151,23 @@ TEST(ComparisonPlansTest, SinglePlanIsTheSmallestThatMeetsBothRisksExactly) {
     double accept, reject;
   };
   const Case cases[] = {
-      {100, 2, 10, 0.95, 0.90}, {1000, 10, 50, 0.90, 0.90}, {1000, 10, 50, 0.95, 0.90},
+      {100, 2, 10, 0.95, 0.90},
+      {1000, 10, 50, 0.90, 0.90},
+      {1000, 10, 50, 0.95, 0.90},
       // Ties with the bound: P(accept | K1) = 1/2 at N = 2, P(accept | K2) = 1/20
       // at N = 100 beside beta = 1 - 0.95.
-      {200, 5, 30, 0.99, 0.95}, {50, 3, 20, 0.5, 0.5},      {100, 1, 95, 0.95, 0.95},
-      {2, 1, 2, 0.95, 0.9},     {60, 20, 40, 1.0, 1.0},     {2, 1, 2, 0.5, 0.9},     {1000, 900, 999, 0.95, 0.90},
+      {200, 5, 30, 0.99, 0.95},
+      {50, 3, 20, 0.5, 0.5},
+      {100, 1, 95, 0.95, 0.95},
+      {2, 1, 2, 0.95, 0.9},
+      {60, 20, 40, 1.0, 1.0},
+      {2, 1, 2, 0.5, 0.9},
+      {1000, 900, 999, 0.95, 0.90},
   };
   for (const Case& c : cases) {
     const LotParameters p = lot(c.N, c.K1, c.K2, c.accept, c.reject);
-    SCOPED_TRACE(testing::Message() << c.N << " " << c.K1 << " " << c.K2 << " " << c.accept
-                                    << " " << c.reject);
+    SCOPED_TRACE(testing::Message()
+                 << c.N << " " << c.K1 << " " << c.K2 << " " << c.accept << " " << c.reject);
     const SinglePlan want = exact_single_by_scan(p);
     const SinglePlan got = exact_single_plan(p);
     EXPECT_EQ(got.n, want.n);
@@ -174,8 +182,8 @@ TEST(ComparisonPlansTest, SinglePlanIsTheSmallestThatMeetsBothRisksExactly) {
       EXPECT_NEAR(points[k].p_reject, 1 - accept, 1e-13) << k;
       EXPECT_EQ(points[k].asn, got.n);
       EXPECT_NEAR(points[k].aoq, mpq_class(t.outgoing / p.N).get_d(), 1e-13) << k;
-      EXPECT_NEAR(points[k].ati, mpq_class(got.n * t.cdf + p.N * (1 - t.cdf)).get_d(),
-                  1e-12 * p.N) << k;
+      EXPECT_NEAR(points[k].ati, mpq_class(got.n * t.cdf + p.N * (1 - t.cdf)).get_d(), 1e-12 * p.N)
+          << k;
     }
     const std::vector<int32_t> ks = {p.N, p.K2, 0};
     const std::vector<OcPoint> chosen = evaluate_single_plan(p.N, got, ks);
@@ -212,7 +220,8 @@ TEST(ComparisonPlansTest, WaldPlanEvaluatesExactlyOnTheFiniteLot) {
     const LotParameters p = lot(c.N, c.K1, c.K2, c.accept, c.reject);
     SCOPED_TRACE(c.N);
     // The textbook lines, independently.
-    const long double p1 = static_cast<long double>(c.K1) / c.N, p2 = static_cast<long double>(c.K2) / c.N;
+    const long double p1 = static_cast<long double>(c.K1) / c.N,
+                      p2 = static_cast<long double>(c.K2) / c.N;
     const long double g1 = logl(p2 / p1), g2 = logl((1 - p1) / (1 - p2)), G = g1 + g2;
     const long double h1 = logl(static_cast<long double>(p.one_minus_alpha) / p.beta) / G;
     const long double h2 = logl(static_cast<long double>(p.one_minus_beta) / p.alpha) / G;
@@ -286,8 +295,8 @@ TEST(ComparisonPlansTest, SinglePlanOfAMillionItemsIsQuickAndMeetsBothRisksExact
   struct Case {
     int N, K1, K2;
   };
-  for (const Case c : {Case{1000000, 10000, 12000}, Case{1000000, 490000, 500000},
-                       Case{1000000, 3, 40}}) {
+  for (const Case c :
+       {Case{1000000, 10000, 12000}, Case{1000000, 490000, 500000}, Case{1000000, 3, 40}}) {
     const LotParameters p = lot(c.N, c.K1, c.K2, 0.95, 0.90);
     SCOPED_TRACE(c.K1);
     const auto start = std::chrono::steady_clock::now();

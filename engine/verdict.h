@@ -25,10 +25,10 @@ inline constexpr double kRiskTolerance = 1e-12;
 /// The shortfalls of one plan. A plan that judges no sample size never
 /// accepts, never rejects and leaves every lot undecided: all four hold.
 struct RiskVerdict {
-  double actual_alpha = 0.0;  ///< P(reject | K1)
-  double actual_beta = 0.0;   ///< P(accept | K2)
-  bool alpha_worse = false;   ///< actual_alpha > alpha + kRiskTolerance
-  bool beta_worse = false;    ///< actual_beta > beta + kRiskTolerance
+  double actual_alpha = 0.0;    ///< P(reject | K1)
+  double actual_beta = 0.0;     ///< P(accept | K2)
+  bool alpha_worse = false;     ///< actual_alpha > alpha + kRiskTolerance
+  bool beta_worse = false;      ///< actual_beta > beta + kRiskTolerance
   bool judged_nothing = false;  ///< The plan judges no sample size.
   bool never_rejects = false;   ///< P(reject) is 0 for every k evaluated.
   bool never_accepts = false;   ///< P(accept) is 0 for every k evaluated.
@@ -37,7 +37,7 @@ struct RiskVerdict {
   bool undecided = false;
   double undecided_k1 = 0.0;
   double undecided_k2 = 0.0;
-  double largest_undecided = 0.0;  ///< The largest P(undecided) over k...
+  double largest_undecided = 0.0;   ///< The largest P(undecided) over k...
   int32_t largest_undecided_k = 0;  ///< ...at the smallest k that has it.
 
   /// True iff the plan falls short in no way at all.

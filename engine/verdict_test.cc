@@ -84,8 +84,8 @@ TEST(VerdictTest, ShortfallsOfDesignedPlans) {
       {2, 1, 2, 0.95, 0.90, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.N << " " << c.K1 << " " << c.K2 << " " << c.accept
-                                    << " " << c.reject);
+    SCOPED_TRACE(testing::Message()
+                 << c.N << " " << c.K1 << " " << c.K2 << " " << c.accept << " " << c.reject);
     const LotParameters p = lot(c.N, c.K1, c.K2, c.accept, c.reject);
     const PlanDesign design = design_classic_plan(classic_parameters(p));
     const RiskVerdict v = judge_risks(p, design.plan, evaluate_oc(design.plan));

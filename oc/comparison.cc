@@ -55,8 +55,8 @@ Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>
 std::string comparison_text(const LotParameters& p, const Comparison& c) {
   std::string text = "Against the plans in use, each evaluated exactly on this lot:\n";
   text += formatted("%-9s %10s %10s %12s %13s %12s %10s %10s\n",
-                    {"plan", "ASN at K1", "ASN at K2", "largest ASN", "actual alpha",
-                     "actual beta", "AOQL", "ATI at K1"});
+                    {"plan", "ASN at K1", "ASN at K2", "largest ASN", "actual alpha", "actual beta",
+                     "AOQL", "ATI at K1"});
   for (const ComparedPlan& plan : c.plans) {
     if (!plan.defined) {
       text += formatted("%-9s %s\n", {plan.name, wald_gap(c.wald.undefined)});
@@ -82,8 +82,9 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
         "          accept when d <= %.6g n - %.6g, reject when d >= %.6g n + %.6g.\n",
         {c.wald.p1, c.wald.p2, FormatArg::wide(p.N), c.wald.s, c.wald.h1, c.wald.s, c.wald.h2});
     if (wald_decides_at_first_item(c.wald)) {
-      text += "          Its lines decide at the first item already; like every plan here it "
-              "is judged from the second.\n";
+      text +=
+          "          Its lines decide at the first item already; like every plan here it "
+          "is judged from the second.\n";
     }
     shortfalls(c.plans[1]);
   }
@@ -97,8 +98,8 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
   if (self.asn_k1 == 0.0) {
     return text + "This plan judges no sample size, so the comparison shows what it fails to do.\n";
   }
-  std::string saving =
-      formatted("At K1 = %d this plan inspects %.2f items on average", {FormatArg::wide(p.K1), self.asn_k1});
+  std::string saving = formatted("At K1 = %d this plan inspects %.2f items on average",
+                                 {FormatArg::wide(p.K1), self.asn_k1});
   const char* joint = ", ";
   for (std::size_t i = 1; i < c.plans.size(); ++i) {
     const ComparedPlan& other = c.plans[i];

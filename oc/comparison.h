@@ -16,8 +16,8 @@ namespace kestor {
 
 /// One row of the table.
 struct ComparedPlan {
-  const char* name = "";  ///< "this", "binomial" or "single".
-  bool defined = true;    ///< False for a binomial plan whose lines are infinite.
+  const char* name = "";        ///< "this", "binomial" or "single".
+  bool defined = true;          ///< False for a binomial plan whose lines are infinite.
   std::vector<OcPoint> points;  ///< Element k belongs to k, when defined.
   OcSummary summary;
   RiskVerdict verdict;

@@ -24,25 +24,28 @@ bool larger_elsewhere(const RiskVerdict& v) {
 
 std::vector<std::string> verdict_sentences(const LotParameters& p, const RiskVerdict& v) {
   if (v.judged_nothing) {
-    return {"The plan judges no sample size: it never accepts and never rejects a lot, every lot "
-            "stays undecided, and its risks, ASN and AOQL of 0 mean nothing."};
+    return {
+        "The plan judges no sample size: it never accepts and never rejects a lot, every lot "
+        "stays undecided, and its risks, ASN and AOQL of 0 mean nothing."};
   }
   std::vector<std::string> out;
   if (v.alpha_worse) out.push_back(excess("alpha", v.actual_alpha, p.alpha));
   if (v.beta_worse) out.push_back(excess("beta", v.actual_beta, p.beta));
   if (v.never_rejects) {
-    out.push_back("The plan never rejects a lot, whatever it holds: its actual alpha of 0 is no "
-                  "merit.");
+    out.push_back(
+        "The plan never rejects a lot, whatever it holds: its actual alpha of 0 is no "
+        "merit.");
   }
   if (v.never_accepts) {
-    out.push_back("The plan never accepts a lot, whatever it holds: its actual beta of 0 is no "
-                  "merit.");
+    out.push_back(
+        "The plan never accepts a lot, whatever it holds: its actual beta of 0 is no "
+        "merit.");
   }
   if (v.undecided) {
     std::string text = formatted(
         "The plan leaves lots undecided, neither accepted nor rejected: P(undecided) is %.6g at "
-        "K1 = %d and %.6g at K2 = %d", {v.undecided_k1, FormatArg::wide(p.K1), v.undecided_k2,
-                                      FormatArg::wide(p.K2)});
+        "K1 = %d and %.6g at K2 = %d",
+        {v.undecided_k1, FormatArg::wide(p.K1), v.undecided_k2, FormatArg::wide(p.K2)});
     if (larger_elsewhere(v)) {
       text += formatted(", up to %.6g at k = %d",
                         {v.largest_undecided, FormatArg::wide(v.largest_undecided_k)});
