@@ -377,10 +377,19 @@ constexpr const char* kOverlayColors[] = {"#d9730d", "#7b3fa0", "#2a9d8f", "#8c5
 constexpr const char* kOverlayDashes[] = {"8,4", "3,3", "10,3,2,3", "1,3"};
 constexpr const char* kShortfall = "#d01c1c";
 
-/// A label at x beside a vertical mark: to its right, or to its left where
-/// it would leave the plot.
+/// Where a label beside a vertical mark at px goes: to its right, or to its
+/// left where it would leave the plot. Returns its left edge; `width` gets
+/// its estimated width.
+double beside_left(double px, const std::string& label, double& width) {
+  width = Svg::key_width(label) - 18;
+  return px + 6 + width > kRight - 2 ? px - 6 - width : px + 6;
+}
+
+/// Writes a label at x beside a vertical mark, as beside_left() places it.
 void beside(Svg& svg, double px, double py, const std::string& label, const char* extra = kHalo) {
-  if (px + 6 + Svg::key_width(label) - 18 > kRight - 2) {
+  double width = 0;
+  const double left = beside_left(px, label, width);
+  if (left < px) {
     svg.text(px - 6, py, label, "end", extra);
   } else {
     svg.text(px + 6, py, label, "start", extra);
@@ -394,10 +403,15 @@ void hypothesis_lines(Svg& svg, const LotParameters& p, const Scale& x, double t
   const double x2 = x(p.K2);
   svg.line(x1, top, x1, bottom, kMarkLine, 1.2, "5,4");
   svg.line(x2, top, x2, bottom, kMarkLine, 1.2, "5,4");
-  // Labels closer than their width are stacked.
-  const bool crowded = x2 - x1 < 70;
-  beside(svg, x1 - 2, bottom - 6, formatted("K1 = %d", {FormatArg::wide(p.K1)}));
-  beside(svg, x2 - 2, bottom - (crowded ? 22 : 6), formatted("K2 = %d", {FormatArg::wide(p.K2)}));
+  // Labels that would overlap are stacked.
+  const std::string label1 = formatted("K1 = %d", {FormatArg::wide(p.K1)});
+  const std::string label2 = formatted("K2 = %d", {FormatArg::wide(p.K2)});
+  double width1 = 0, width2 = 0;
+  const double left1 = beside_left(x1 - 2, label1, width1);
+  const double left2 = beside_left(x2 - 2, label2, width2);
+  const bool crowded = left2 < left1 + width1 + 4 && left1 < left2 + width2 + 4;
+  beside(svg, x1 - 2, bottom - 6, label1);
+  beside(svg, x2 - 2, bottom - (crowded ? 22 : 6), label2);
 }
 
 /// The further plans' curves of one field, each in its own colour and dash,
@@ -465,27 +479,6 @@ void oc_panel(Svg& svg, const Curves& c) {
   svg.add(marker(x2, nominal2, false, kRejectLine));
   svg.add(marker(x1, actual1, true, kCurve));
   svg.add(marker(x2, actual2, true, kCurve));
-  // A risk worse than asked: a red ring round the actual value, however
-  // close to the nominal square it sits, and the excess beside it.
-  const std::string red_halo = std::string(kHalo) + " fill=\"" + kShortfall + "\"";
-  auto shortfall = [&](double px, double py, double offset, const std::string& label) {
-    svg.add(formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"9\" fill=\"none\" stroke=\"%s\" "
-                      "stroke-width=\"2\"/>\n", {px, py, kShortfall}));
-    beside(svg, px + 6, label_y(py, offset, kOcTop, kOcBottom), label, red_halo.c_str());
-  };
-  if (c.verdict.alpha_worse) {
-    shortfall(x1, actual1, 24,
-              formatted("alpha %.4g worse than %s by %.2g",
-                        {c.verdict.actual_alpha, number(p.alpha).c_str(),
-                         c.verdict.actual_alpha - p.alpha}));
-  }
-  if (c.verdict.beta_worse) {
-    shortfall(x2, actual2, -14,
-              formatted("beta %.4g worse than %s by %.2g",
-                        {c.verdict.actual_beta, number(p.beta).c_str(),
-                         c.verdict.actual_beta - p.beta}));
-  }
-
   // The figures go where no curve passes on the right half: near the top, in
   // the middle or near the bottom.
   double box_y = kOcTop + 24;
@@ -501,6 +494,30 @@ void oc_panel(Svg& svg, const Curves& c) {
       break;
     }
   }
+  // A risk worse than asked: a red ring round the actual value, however
+  // close to the nominal square it sits, and the excess beside it.
+  const std::string red_halo = std::string(kHalo) + " fill=\"" + kShortfall + "\"";
+  auto shortfall = [&](double px, double py, double offset, const std::string& label) {
+    svg.add(formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"9\" fill=\"none\" stroke=\"%s\" "
+                      "stroke-width=\"2\"/>\n", {px, py, kShortfall}));
+    // Clear of the figures, which stand right-aligned in three lines.
+    double ly = label_y(py, offset, kOcTop, kOcBottom);
+    if (ly > box_y - 18 && ly < box_y + 36 + 18) ly = box_y + 36 + 20;
+    beside(svg, px + 6, ly, label, red_halo.c_str());
+  };
+  if (c.verdict.alpha_worse) {
+    shortfall(x1, actual1, 24,
+              formatted("alpha %.4g worse than %s by %.2g",
+                        {c.verdict.actual_alpha, number(p.alpha).c_str(),
+                         c.verdict.actual_alpha - p.alpha}));
+  }
+  if (c.verdict.beta_worse) {
+    shortfall(x2, actual2, -14,
+              formatted("beta %.4g worse than %s by %.2g",
+                        {c.verdict.actual_beta, number(p.beta).c_str(),
+                         c.verdict.actual_beta - p.beta}));
+  }
+
   const double box_x = kRight - 12;
   svg.text(box_x, box_y,
            formatted("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f", {FormatArg::wide(p.K1), number(p.one_minus_alpha).c_str(), points[p.K1].p_accept}),

@@ -151,10 +151,15 @@ TEST(OcChartTest, EveryLabelStaysInsideThePicture) {
     int N, K1, K2;
     double accept, reject;
   };
+  struct Box {
+    double left, right, top, bottom;
+    std::string text;
+  };
   for (const Case c : {Case{2, 1, 2, 0.95, 0.90}, Case{40, 10, 40, 0.95, 0.90},
                        Case{1000, 10, 50, 0.90, 0.90}, Case{40, 10, 11, 0.999999, 0.90},
-                       Case{1000, 900, 1000, 0.95, 0.90}}) {
+                       Case{1000, 900, 1000, 0.95, 0.90}, Case{1000, 900, 999, 0.95, 0.90}}) {
     SCOPED_TRACE(c.N);
+    std::vector<Box> boxes;
     for (const Label& label : labels(chart(c.N, c.K1, c.K2, c.accept, c.reject))) {
       SCOPED_TRACE(label.text);
       std::size_t chars = 0;  // entities such as &lt; are one character
@@ -170,6 +175,18 @@ TEST(OcChartTest, EveryLabelStaysInsideThePicture) {
       EXPECT_LE(left + width, 900.0);
       EXPECT_GE(label.y - label.size, 0.0);
       EXPECT_LE(label.y, 1790.0);
+      boxes.push_back({left, left + width, label.y - 0.75 * label.size, label.y, label.text});
+    }
+    // No label covers another (the estimate is generous, so a shared edge
+    // of a few pixels is allowed).
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const Box& a = boxes[i];
+        const Box& b = boxes[j];
+        const bool overlap = a.left < b.right - 8 && b.left < a.right - 8 && a.top < b.bottom - 2 &&
+                             b.top < a.bottom - 2;
+        EXPECT_FALSE(overlap) << "'" << a.text << "' and '" << b.text << "'";
+      }
     }
   }
 }
