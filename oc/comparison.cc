@@ -89,13 +89,14 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
     shortfalls(c.plans[1]);
   }
   text += formatted(
-      "single:   inspect n = %d items; accept when at most c = %d of them are nonconforming, else "
+      "single:   inspect n = %d %s; accept when at most c = %d of them are nonconforming, else "
       "reject.\n",
-      {FormatArg::wide(c.single.n), FormatArg::wide(c.single.c)});
+      {FormatArg::wide(c.single.n), c.single.n == 1 ? "item" : "items",
+       FormatArg::wide(c.single.c)});
   shortfalls(c.plans[2]);
 
   const OcSummary& self = c.plans[0].summary;
-  if (self.asn_k1 == 0.0) {
+  if (c.plans[0].verdict.judged_nothing) {
     return text + "This plan judges no sample size, so the comparison shows what it fails to do.\n";
   }
   std::string saving = formatted("At K1 = %d this plan inspects %.2f items on average",
