@@ -373,8 +373,12 @@ struct Curves {
   RiskVerdict verdict;
 };
 
-constexpr const char* kOverlayColors[] = {"#d9730d", "#7b3fa0", "#2a9d8f", "#8c564b"};
+// Six colours and four dashes: twelve further plans before a style repeats.
+constexpr const char* kOverlayColors[] = {"#d9730d", "#7b3fa0", "#2a9d8f",
+                                          "#8c564b", "#c2185b", "#6b8e23"};
 constexpr const char* kOverlayDashes[] = {"8,4", "3,3", "10,3,2,3", "1,3"};
+const char* overlay_color(std::size_t i) { return kOverlayColors[i % 6]; }
+const char* overlay_dash(std::size_t i) { return kOverlayDashes[i % 4]; }
 constexpr const char* kShortfall = "#d01c1c";
 
 /// Where a label beside a vertical mark at px goes: to its right, or to its
@@ -425,7 +429,7 @@ void overlay_curves(Svg& svg, const Curves& c, const Scale& y, double OcPoint::*
     const int k_max = std::min(o.lot_size, static_cast<int>(std::floor(span + 1e-9)));
     const Scale x{0, span, kLeft, kRight};
     svg.add(polyline(curve_points(k_max, x, y, [&](int k) { return o.points[k].*field; }),
-                     kOverlayColors[i % 4], 1.8, kOverlayDashes[i % 4]));
+                     overlay_color(i), 1.8, overlay_dash(i)));
   }
 }
 
@@ -679,16 +683,9 @@ std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
                       summarize_oc(params, points), judge_risks(params, design.plan, points)};
   const OcSummary& summary = curves.summary;
   const int k_max = curves.k_max;
+  // The header first: its legend may need more room than the panels leave
+  // it, and then the panels and the picture move down by the difference.
   Svg svg;
-  svg.add(
-      formatted("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-              "viewBox=\"0 0 %.0f %.0f\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" "
-              "font-size=\"13\" fill=\"#222222\">\n", {kWidth, kHeight, kWidth, kHeight}));
-  svg.add(
-      formatted("<title>Sequential sampling plan for N = %d, K1 = %d, K2 = %d and its operating "
-              "characteristic</title>\n", {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)}));
-  svg.add(formatted("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", {kWidth, kHeight}));
   svg.text(kLeft, 30,
            formatted("Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d", {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)}),
            "start", " font-size=\"16\" font-weight=\"bold\"");
@@ -723,6 +720,7 @@ std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
     }
     svg.text(kLeft, line_y, line, "start", style.c_str());
   }
+  double header_bottom = line_y;
   if (!overlays.empty()) {
     // The legend: which line is which plan, wrapped to the plot's width.
     double key_x = kLeft;
@@ -736,17 +734,42 @@ std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
     };
     entry(kCurve, nullptr, "this plan");
     for (std::size_t i = 0; i < overlays.size(); ++i) {
-      entry(kOverlayColors[i % 4], kOverlayDashes[i % 4], overlays[i].name);
+      entry(overlay_color(i), overlay_dash(i), overlays[i].name);
     }
+    header_bottom = key_y;
   }
+  // The plan panel's heading needs the header to end 28 pixels above it.
+  const double shift = std::max(0.0, header_bottom - (kPlanTop - kHeadingRise - 28));
+  const double height = kHeight + shift;
 
-  plan_panel(svg, design);
-  oc_panel(svg, curves);
-  asn_panel(svg, curves);
-  aoq_panel(svg, curves);
-  ati_panel(svg, curves);
-  svg.add("</svg>\n");
-  return svg.str();
+  Svg panels;
+  plan_panel(panels, design);
+  oc_panel(panels, curves);
+  asn_panel(panels, curves);
+  aoq_panel(panels, curves);
+  ati_panel(panels, curves);
+
+  std::string out = formatted(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+      "viewBox=\"0 0 %.0f %.0f\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" "
+      "font-size=\"13\" fill=\"#222222\">\n",
+      {kWidth, height, kWidth, height});
+  out += formatted(
+      "<title>Sequential sampling plan for N = %d, K1 = %d, K2 = %d and its operating "
+      "characteristic</title>\n",
+      {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)});
+  out += formatted("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", {kWidth, height});
+  out += svg.str();
+  if (shift > 0) {
+    out += formatted("<g transform=\"translate(0 %.0f)\">\n", {shift});
+    out += panels.str();
+    out += "</g>\n";
+  } else {
+    out += panels.str();
+  }
+  out += "</svg>\n";
+  return out;
 }
 
 }  // namespace kestor

@@ -227,6 +227,19 @@ TEST(OcChartTest, FurtherPlansShareThePanelsWithALegend) {
   EXPECT_NE(both.find(">N = 200, K1 = 4, K2 = 20, 0.95/0.9<"), std::string::npos);
   // OC, ASN and AOQ of both further plans; ATI only of the lot of the same size.
   EXPECT_EQ(count(both, "<polyline") - count(alone, "<polyline"), 7u);
+  EXPECT_EQ(both.find("translate("), std::string::npos);
+
+  // A legend of many rows moves the panels down and makes the picture taller.
+  std::vector<ChartOverlay> many;
+  for (int i = 0; i < 6; ++i) many.push_back({also_plan_name(q), 200, overlays[1].points});
+  const std::string tall = oc_chart_svg(p, design, points, many);
+  EXPECT_TRUE(well_formed(tall, why)) << why;
+  const std::size_t at = tall.find("<g transform=\"translate(0 ");
+  ASSERT_NE(at, std::string::npos);
+  const double shift = std::stod(tall.substr(at + 26));
+  EXPECT_GT(shift, 0.0);
+  EXPECT_NE(tall.find("height=\"" + std::to_string(1790 + static_cast<int>(shift)) + "\""),
+            std::string::npos);
 }
 
 TEST(OcChartTest, LargeLotsStayCompact) {
