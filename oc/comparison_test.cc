@@ -36,11 +36,11 @@ void expect_row(const ComparedPlan& plan, const Row& want) {
 TEST(ComparisonTest, RowsOfBothComparisonPlansAreTheExactOnes) {
   // Reference rows from an exact rational computation written apart from this
   // program, tests/reference/comparison_rows.py (Python's fractions): for
-  // Wald's lines the forward recursion over
-  // (n, d) judged from n = 2 to N, for the single plan a scan of every n from
-  // 1 with hypergeometric sums of binomial coefficients. Printed to the
-  // digits given (ASN and ATI to 6 decimals, the rest to 9 or more), hence
-  // the tolerances; the largest ASN of the single plan is n, reached at k = 0.
+  // Wald's lines the forward recursion over (n, d) judged from n = 2 to N,
+  // for the single plan a scan of every n from 1 with hypergeometric sums of
+  // binomial coefficients. Printed to the digits given (ASN and ATI to 6
+  // decimals, the rest to 9 or more), hence the tolerances; the largest ASN
+  // of the single plan is n, reached at k = 0.
   struct Case {
     int N, K1, K2;
     double accept, reject;
