@@ -27,8 +27,18 @@ namespace kestor {
 /// Called now and then during a long design with the sample size reached.
 using SearchProgress = std::function<void(int32_t n)>;
 
-/// Designs the plan of `params`; the design always ends complete.
+/// How the comparisons of a design were settled: by the floating-point
+/// value and its error bound, or by exact integers where the bound could not
+/// tell the side of the limit.
+struct ExactSearchCounts {
+  uint64_t fast = 0;
+  uint64_t exact = 0;
+};
+
+/// Designs the plan of `params`; the design always ends complete. Adds the
+/// design's comparisons to `counts` when given.
 /// REQUIRES: `params` corrected as the dialogue corrects them.
-PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& progress = {});
+PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& progress = {},
+                             ExactSearchCounts* counts = nullptr);
 
 }  // namespace kestor

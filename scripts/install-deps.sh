@@ -2,7 +2,9 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 # ninja-build: the presets use the Ninja generator, which builds on every core.
-packages=(cmake ninja-build g++ libgtest-dev libgmp-dev python3)
+# libboost-dev: cpp_int, the exact search's big integers where GMP is absent
+# (built and tested by the asan preset).
+packages=(cmake ninja-build g++ libgtest-dev libgmp-dev libboost-dev python3)
 # The package tests: man -l and groff for the manual pages, dpkg-shlibdeps and
 # file for cpack -G DEB.
 packages+=(man-db groff-base dpkg-dev file)
