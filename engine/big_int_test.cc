@@ -41,7 +41,9 @@ TEST(BigIntTest, AgreesWithGmpOnProductsShiftsAndQuotients) {
     const BigInt q = x.quotient(y);
     const mpz_class gq = gx / gy;
     ASSERT_EQ(q.bit_length(), gq == 0 ? 0 : mpz_sizeinbase(gq.get_mpz_t(), 2));
-    if (q.bit_length() <= 64) EXPECT_EQ(to_mpz(q.to_uint64()), gq);
+    if (q.bit_length() <= 64) {
+      EXPECT_EQ(to_mpz(q.to_uint64()), gq);
+    }
     // The top 64 bits of the product.
     const uint64_t length = x.bit_length();
     if (length > 64) {

@@ -17,11 +17,14 @@
 // that every plan closes by sample size N.
 #include "engine/exact_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "engine/big_int.h"
+#include "engine/double_word.h"
 
 namespace kestor {
 
@@ -54,13 +57,27 @@ struct Limit {
 };
 
 /// One judged count, (n, d), as it moves from sample size to sample size.
-/// While `valid`, `ratio` = R(n, d) / limit * (1 + e_1) ... (1 + e_k) with
-/// k = `roundings` and |e_i| <= 2^-53.
+/// Unless `ratio` is NaN (no value), ratio = R(n, d) / limit (1 + e_1) ...
+/// (1 + e_k) with |e_i| <= u = 2^-53 and `margin` = 2ku = k 2^-52.
 struct Probe {
   int64_t d = 0;
+  double ratio = std::numeric_limits<double>::quiet_NaN();
+  double margin = 0.0;
+};
+
+/// A point (d, m) of a probe's path (n = d + m) where `value` = R / limit
+/// within a relative (1 + 2^-100)^ops - 1, for the second, double-word look.
+struct Anchor {
+  int64_t d = 0;
+  int64_t m = 0;
+  DoubleWord value;
+  uint64_t ops = 0;
+};
+
+/// The sign of a comparison and the probe's fresh value (NaN for none).
+struct Settled {
+  int sign = 0;
   double ratio = 0.0;
-  uint64_t roundings = 0;
-  bool valid = false;
 };
 
 /// The product lo * (lo + 1) * ... * hi, 1 when lo > hi, by binary splitting
@@ -120,60 +137,47 @@ class ExactSearch {
         // ratio above B is at least A.
         reject_(p.reject_limit > p.accept_limit ? p.reject_limit : p.accept_limit),
         reject_strict_(!(p.reject_limit > p.accept_limit)),
+        accept_zero_(p.accept_limit == 0.0),
         counts_(counts) {}
 
-  /// A probe at (0, 0), where R is 1, judged against `limit`.
-  Probe start(const Limit& limit) const {
+  /// A probe at (0, 0), where R is 1, judged against `limit`, and its anchor.
+  static Probe start(const Limit& limit, Anchor& anchor) {
     Probe probe;
     if (limit.value > 0.0) {
       probe.ratio = 1.0 / limit.value;
-      probe.roundings = 1;
-      probe.valid = true;
+      probe.margin = 0x1p-52;
+      anchor.value = divided({1.0, 0.0}, limit.value);
+      anchor.ops = 1;
     }
     return probe;
   }
-  Probe start_accept() const { return start(accept_); }
-  Probe start_reject() const { return start(reject_); }
+  Probe start_accept() { return start(accept_, accept_anchor_); }
+  Probe start_reject() { return start(reject_, reject_anchor_); }
 
-  /// True iff R(n, probe.d) <= B.
-  bool accepts(int64_t n, Probe& probe) {
-    switch (kind(n, probe.d)) {
-      case Kind::kZero: return true;
-      case Kind::kInfinite: return false;
-      case Kind::kFinite: break;
-    }
-    return side(n, probe, accept_) <= 0;
+  /// Judges R(n, probe.d) <= B, then moves the probe to the count of sample
+  /// size n + 1 to judge: one count up if this one accepts.
+  bool accept_step(int64_t n, Probe& probe) {
+    const Kind k = kind(n, probe.d);
+    const Factors f = factors(n, probe.d);
+    bool accepted = k == Kind::kZero;
+    if (k == Kind::kFinite) accepted = !accept_zero_ && side(n, probe, accept_, accept_anchor_) <= 0;
+    advance(probe, k, f, accepted);
+    return accepted;
   }
 
-  /// True iff R(n, probe.d) > B and R(n, probe.d) >= A.
-  bool rejects(int64_t n, Probe& probe) {
-    switch (kind(n, probe.d)) {
-      case Kind::kZero: return false;
-      case Kind::kInfinite: return true;
-      case Kind::kFinite: break;
+  /// Judges R(n, probe.d) > B and R(n, probe.d) >= A, then moves the probe to
+  /// the count of sample size n + 1 to judge: one count up unless this one
+  /// rejects.
+  bool reject_step(int64_t n, Probe& probe) {
+    const Kind k = kind(n, probe.d);
+    const Factors f = factors(n, probe.d);
+    bool rejected = k == Kind::kInfinite;
+    if (k == Kind::kFinite) {
+      const int s = side(n, probe, reject_, reject_anchor_);
+      rejected = reject_strict_ ? s > 0 : s >= 0;
     }
-    const int s = side(n, probe, reject_);
-    return reject_strict_ ? s > 0 : s >= 0;
-  }
-
-  /// Moves the probe from (n, d) to (n + 1, d).
-  void next_sample_size(int64_t n, Probe& probe) const {
-    if (kind(n, probe.d) != Kind::kFinite) {
-      probe.valid = false;  // it never comes back to a finite ratio
-      return;
-    }
-    const int64_t m = n - probe.d;
-    if (M2_ - m > 0) multiply(probe, M2_ - m, M1_ - m);
-  }
-
-  /// Moves the probe from (n, d) to (n + 1, d + 1).
-  void next_count(int64_t n, Probe& probe) const {
-    if (kind(n, probe.d) != Kind::kFinite) {
-      probe.valid = false;
-    } else if (K1_ - probe.d > 0) {
-      multiply(probe, K2_ - probe.d, K1_ - probe.d);
-    }
-    ++probe.d;
+    advance(probe, k, f, !rejected);
+    return rejected;
   }
 
  private:
@@ -183,45 +187,122 @@ class ExactSearch {
     return Kind::kFinite;
   }
 
-  /// probe.ratio *= num / den: two roundings. Both below 2^31, so exact as doubles.
-  static void multiply(Probe& probe, int64_t num, int64_t den) {
-    probe.ratio *= static_cast<double>(num) / static_cast<double>(den);
-    probe.roundings += 2;
+  /// The factors from R(n, d) to R(n + 1, d + 1) and to R(n + 1, d), each
+  /// one rounding (all four counts are below 2^31, exact as doubles). Both
+  /// are worked out before the verdict that picks one, which keeps the
+  /// divisions off the chain from one verdict to the next. Where the next
+  /// ratio is no longer finite (K1 - d or M2 - m is 0) the factor is unused.
+  struct Factors {
+    double up;
+    double down;
+  };
+  Factors factors(int64_t n, int64_t d) const {
+    const int64_t m = n - d;
+    Factors f{static_cast<double>(K2_ - d) / static_cast<double>(std::max<int64_t>(K1_ - d, 1)),
+              static_cast<double>(M2_ - m) / static_cast<double>(std::max<int64_t>(M1_ - m, 1))};
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // Keeps the compiler from moving the division it picks behind the verdict.
+    asm("" : "+x"(f.up), "+x"(f.down));
+#endif
+    return f;
+  }
+
+  /// Moves the probe from (n, d), of kind `k`, to (n + 1, d + 1) if `up`,
+  /// else to (n + 1, d): one more rounding. A probe that leaves the finite
+  /// ratios never comes back to them, as (n + 1, d + 1) keeps n - d and
+  /// (n + 1, d) keeps d.
+  static void advance(Probe& probe, Kind k, const Factors& f, bool up) {
+    probe.ratio *= up ? f.up : f.down;
+    probe.margin += 0x1p-51;
+    if (k != Kind::kFinite) probe.ratio = std::numeric_limits<double>::quiet_NaN();
+    if (up) ++probe.d;
   }
 
   /// The sign of R(n, probe.d) - limit for a finite ratio.
-  int side(int64_t n, Probe& probe, const Limit& limit) {
-    if (limit.value == 0.0) return 1;  // a finite ratio is positive
-    // Let X = R / limit and S = probe.ratio, k roundings. Then
-    // (1 - u)^k <= S / X <= (1 + u)^k < 1 + 2ku for u = 2^-53, ku < 2^-13;
-    // so S < 1 - 2ku proves X < 1 and S > 1 + 2ku proves X > 1. Both
-    // thresholds are exact doubles. In [2^-900, 2^900] no product of S with
-    // a factor (at least 2^-31, at most 2^31) leaves the normal range.
-    if (probe.valid && probe.roundings < (uint64_t{1} << 40) && probe.ratio >= 0x1p-900 &&
-        probe.ratio <= 0x1p900) {
-      const double margin = static_cast<double>(probe.roundings) * 0x1p-52;
-      if (probe.ratio < 1.0 - margin) {
+  int side(int64_t n, Probe& probe, const Limit& limit, Anchor& anchor) {
+    // Let X = R / limit, S = probe.ratio after k roundings. Then
+    // (1 - u)^k <= S / X <= (1 + u)^k < 1 + 2ku, as ku < 2^-20 (k is at most
+    // 1 + 2 (N + 1) < 2^33); so S < 1 - 2ku proves X < 1 and S > 1 + 2ku
+    // proves X > 1. Both thresholds are exact doubles. In [2^-900, 2^900] no
+    // product of S with a factor (at least 2^-31, at most 2^31) leaves the
+    // normal range, where each rounding is relative; NaN fails the test.
+    const double s = probe.ratio;
+    if (s >= 0x1p-900 && s <= 0x1p900) {
+      if (s < 1.0 - probe.margin) {
         ++counts_.fast;
         return -1;
       }
-      if (probe.ratio > 1.0 + margin) {
+      if (s > 1.0 + probe.margin) {
         ++counts_.fast;
         return 1;
       }
     }
+    const Settled refined = refine(n, probe.d, anchor);
+    probe.ratio = refined.ratio;
+    probe.margin = 2 * 0x1p-52;
+    if (refined.sign != 0) {
+      ++counts_.refined;
+      return refined.sign;
+    }
+    const Settled settled = settle_exactly(n, probe.d, limit);
+    probe.ratio = settled.ratio;
+    probe.margin = 2 * 0x1p-52;
+    return settled.sign;
+  }
+
+  /// The second look at X = R(n, d) / limit: the probe's double-word value
+  /// carried from its anchor to (n, d) by the factors of the path between,
+  /// R(n, d) / R(n0, d0) = prod_{d0 <= j < d} (K2 - j) / (K1 - j)
+  ///                     * prod_{m0 <= i < m} (M2 - i) / (M1 - i),
+  /// taken in an order that keeps the value near 1 (a factor above 1 while
+  /// it is below 1), so nothing overflows on the way. Each product and
+  /// quotient errs by a relative 3u^2 at most; counting 2^-100 = 64u^2 for
+  /// each, V = X (1 + mu') with |mu'| <= mu = ops 2^-99. Returns the sign of
+  /// X - 1 when the value shows it, else 0, with the value's high part as
+  /// the probe's new double (two roundings from X); (n, d) becomes the
+  /// anchor. NaN for the double when the value left the range of the bounds.
+  [[gnu::noinline]] Settled refine(int64_t n, int64_t d, Anchor& anchor) const {
+    constexpr Settled kNone{0, std::numeric_limits<double>::quiet_NaN()};
+    const int64_t m = n - d;
+    DoubleWord v = anchor.value;
+    uint64_t ops = anchor.ops;
+    int64_t j = anchor.d;
+    int64_t i = anchor.m;
+    while (j < d || i < m) {
+      if (i == m || (j < d && v.hi < 1.0)) {
+        v = divided(times(v, static_cast<double>(K2_ - j)), static_cast<double>(K1_ - j));
+        ++j;
+      } else {
+        v = divided(times(v, static_cast<double>(M2_ - i)), static_cast<double>(M1_ - i));
+        ++i;
+      }
+      ops += 2;
+      // Far from overflow and underflow, where the bounds hold.
+      if (!(v.hi >= 0x1p-600 && v.hi <= 0x1p600)) return kNone;
+    }
+    anchor = {d, m, v, ops};
+    // |lo| is at most 2^-53 |hi|: hi < 0.5 or hi > 2 settles the side, and
+    // otherwise hi - 1 is exact and t within a relative u of V - 1.
+    if (v.hi < 0.5) return {-1, v.hi};
+    if (v.hi > 2.0) return {1, v.hi};
+    const double mu = static_cast<double>(ops) * 0x1p-99;
+    const double t = (v.hi - 1.0) + v.lo;
+    if (t < -4 * mu) return {-1, v.hi};
+    if (t > 4 * mu) return {1, v.hi};
+    return {0, v.hi};
+  }
+
+  /// The sign of R(n, d) - limit in exact integers, with the quotient as a
+  /// double within two roundings.
+  [[gnu::noinline]] Settled settle_exactly(int64_t n, int64_t d, const Limit& limit) {
     ++counts_.exact;
     BigInt num;
     BigInt den;
-    exact_ratio(n, probe.d, num, den);
+    exact_ratio(n, d, num, den);
     num *= limit.q;
     den *= limit.p;
     const std::optional<double> fresh = approximate_quotient(num, den);
-    probe.valid = fresh.has_value();
-    if (fresh) {
-      probe.ratio = *fresh;
-      probe.roundings = 2;
-    }
-    return compare(num, den);
+    return {compare(num, den), fresh.value_or(std::numeric_limits<double>::quiet_NaN())};
   }
 
   /// R(n, d) = num / den. REQUIRES: kind(n, d) is kFinite.
@@ -254,6 +335,9 @@ class ExactSearch {
   const Limit accept_;
   const Limit reject_;
   const bool reject_strict_;
+  const bool accept_zero_;  ///< B = 0: no finite ratio accepts.
+  Anchor accept_anchor_;
+  Anchor reject_anchor_;
   ExactSearchCounts& counts_;
 };
 
@@ -272,42 +356,40 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
 
   // From sample size 0 (where R is 1) on: the acceptance probe judges
   // a(n - 1) + 1, the rejection probe r(n - 1), or n while there is none.
+  // The rows go into the plan a run of equal numbers at a time.
   Probe accept_probe = search.start_accept();
   Probe reject_probe = search.start_reject();
   int64_t acceptance = -1;  // none
-  std::optional<int64_t> rejection;
+  int64_t rejection = -1;   // none
+  PlanRow run;              // the numbers since sample size run.n
   for (int64_t n = 0; n <= params.N; ++n) {
-    const bool accepted = search.accepts(n, accept_probe);
-    if (accepted) acceptance = accept_probe.d;
-    const bool rejected = search.rejects(n, reject_probe);
-    if (rejected) {
-      rejection = reject_probe.d;
-    } else if (rejection) {
-      rejection = reject_probe.d + 1;
+    const int64_t accept_count = accept_probe.d;
+    if (search.accept_step(n, accept_probe)) acceptance = accept_count;
+    const int64_t reject_count = reject_probe.d;
+    if (search.reject_step(n, reject_probe)) {
+      rejection = reject_count;
+    } else if (rejection >= 0) {
+      rejection = reject_count + 1;
     }
-    if (n >= 2) {
-      PlanRow row;
-      if (acceptance >= 0) row.acceptance = static_cast<int32_t>(acceptance);
-      if (rejection) row.rejection = static_cast<int32_t>(*rejection);
-      design.plan.append(row);
-      if (row.closes()) {
-        design.end = DesignEnd::kComplete;
-        break;
-      }
+    if (n < 2) continue;
+    const std::optional<int32_t> a =
+        acceptance >= 0 ? std::optional<int32_t>(static_cast<int32_t>(acceptance)) : std::nullopt;
+    const std::optional<int32_t> r =
+        rejection >= 0 ? std::optional<int32_t>(static_cast<int32_t>(rejection)) : std::nullopt;
+    if (n == 2 || a != run.acceptance || r != run.rejection) {
+      if (n > 2) design.plan.append_through(static_cast<int32_t>(n - 1), run);
+      run = PlanRow{static_cast<int32_t>(n), a, r};
     }
-    if (progress && n % kProgressInterval == 0 && n > 0) progress(static_cast<int32_t>(n));
-    // The next sample size's probes: an accepting count's successor is one
-    // count up, a rejecting count stays.
-    if (accepted) {
-      search.next_count(n, accept_probe);
-    } else {
-      search.next_sample_size(n, accept_probe);
+    if (run.closes()) {
+      design.plan.append_through(static_cast<int32_t>(n), run);
+      design.end = DesignEnd::kComplete;
+      break;
     }
-    if (rejected) {
-      search.next_sample_size(n, reject_probe);
-    } else {
-      search.next_count(n, reject_probe);
-    }
+    if (progress && n % kProgressInterval == 0) progress(static_cast<int32_t>(n));
+  }
+  // Not reached: sample size N closes every plan. The plan keeps what was found.
+  if (design.end != DesignEnd::kComplete && run.n >= 2) {
+    design.plan.append_through(params.N, run);
   }
   return design;
 }

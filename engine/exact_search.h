@@ -27,11 +27,13 @@ namespace kestor {
 /// Called now and then during a long design with the sample size reached.
 using SearchProgress = std::function<void(int32_t n)>;
 
-/// How the comparisons of a design were settled: by the floating-point
-/// value and its error bound, or by exact integers where the bound could not
-/// tell the side of the limit.
+/// How the comparisons of a design were settled: by the double carried
+/// along and its error bound; where that bound could not tell the side of
+/// the limit, by a double-word value and its far smaller bound; where that
+/// could not either (a ratio equal to a limit, or all but), in exact integers.
 struct ExactSearchCounts {
   uint64_t fast = 0;
+  uint64_t refined = 0;
   uint64_t exact = 0;
 };
 

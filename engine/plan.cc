@@ -23,6 +23,11 @@ void SamplingPlan::append(const PlanRow& row) {
   steps_.push_back(step);
 }
 
+void SamplingPlan::append_through(int32_t n, const PlanRow& row) {
+  append(row);
+  last_ = n;
+}
+
 PlanRow SamplingPlan::row(int32_t n) const {
   // The last step at or before n.
   const auto after = std::upper_bound(steps_.begin(), steps_.end(), n,

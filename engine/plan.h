@@ -60,6 +60,10 @@ class SamplingPlan {
   /// Adds the numbers of the next sample size, last_sample_size() + 1 (2 for
   /// the first); row.n is ignored.
   void append(const PlanRow& row);
+  /// Adds the sample sizes from last_sample_size() + 1 (2 for the first)
+  /// through `n`, all with the numbers of `row`; row.n is ignored.
+  /// REQUIRES: n is at least the first of them.
+  void append_through(int32_t n, const PlanRow& row);
   /// The numbers of sample size `n`.
   /// REQUIRES: 2 <= n <= last_sample_size().
   PlanRow row(int32_t n) const;
