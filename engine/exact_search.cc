@@ -156,11 +156,11 @@ class ExactSearch {
 
   /// Judges R(n, probe.d) <= B, then moves the probe to the count of sample
   /// size n + 1 to judge: one count up if this one accepts.
-  bool accept_step(int64_t n, Probe& probe) {
+  bool accept_step(int64_t n, Probe& probe, uint64_t& fast) {
     const Kind k = kind(n, probe.d);
     const Factors f = factors(n, probe.d);
     bool accepted = k == Kind::kZero;
-    if (k == Kind::kFinite) accepted = !accept_zero_ && side(n, probe, accept_, accept_anchor_) <= 0;
+    if (k == Kind::kFinite) accepted = !accept_zero_ && side(n, probe, accept_, accept_anchor_, fast) <= 0;
     advance(probe, k, f, accepted);
     return accepted;
   }
@@ -168,12 +168,12 @@ class ExactSearch {
   /// Judges R(n, probe.d) > B and R(n, probe.d) >= A, then moves the probe to
   /// the count of sample size n + 1 to judge: one count up unless this one
   /// rejects.
-  bool reject_step(int64_t n, Probe& probe) {
+  bool reject_step(int64_t n, Probe& probe, uint64_t& fast) {
     const Kind k = kind(n, probe.d);
     const Factors f = factors(n, probe.d);
     bool rejected = k == Kind::kInfinite;
     if (k == Kind::kFinite) {
-      const int s = side(n, probe, reject_, reject_anchor_);
+      const int s = side(n, probe, reject_, reject_anchor_, fast);
       rejected = reject_strict_ ? s > 0 : s >= 0;
     }
     advance(probe, k, f, !rejected);
@@ -219,7 +219,9 @@ class ExactSearch {
   }
 
   /// The sign of R(n, probe.d) - limit for a finite ratio.
-  int side(int64_t n, Probe& probe, const Limit& limit, Anchor& anchor) {
+  /// Counts the comparisons the double settles in `fast`, a local of the
+  /// caller's loop, and the others in the search's counts.
+  int side(int64_t n, Probe& probe, const Limit& limit, Anchor& anchor, uint64_t& fast) {
     // Let X = R / limit, S = probe.ratio after k roundings. Then
     // (1 - u)^k <= S / X <= (1 + u)^k < 1 + 2ku, as ku < 2^-20 (k is at most
     // 1 + 2 (N + 1) < 2^33); so S < 1 - 2ku proves X < 1 and S > 1 + 2ku
@@ -229,11 +231,11 @@ class ExactSearch {
     const double s = probe.ratio;
     if (s >= 0x1p-900 && s <= 0x1p900) {
       if (s < 1.0 - probe.margin) {
-        ++counts_.fast;
+        ++fast;
         return -1;
       }
       if (s > 1.0 + probe.margin) {
-        ++counts_.fast;
+        ++fast;
         return 1;
       }
     }
@@ -338,7 +340,7 @@ class ExactSearch {
   const bool accept_zero_;  ///< B = 0: no finite ratio accepts.
   Anchor accept_anchor_;
   Anchor reject_anchor_;
-  ExactSearchCounts& counts_;
+  ExactSearchCounts& counts_;  ///< The slow comparisons.
 };
 
 /// How often the search reports the sample size it has reached.
@@ -361,24 +363,27 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   Probe reject_probe = search.start_reject();
   int64_t acceptance = -1;  // none
   int64_t rejection = -1;   // none
+  uint64_t fast = 0;
   PlanRow run;              // the numbers since sample size run.n
+  int64_t run_acceptance = -1;
+  int64_t run_rejection = -1;
   for (int64_t n = 0; n <= params.N; ++n) {
     const int64_t accept_count = accept_probe.d;
-    if (search.accept_step(n, accept_probe)) acceptance = accept_count;
+    if (search.accept_step(n, accept_probe, fast)) acceptance = accept_count;
     const int64_t reject_count = reject_probe.d;
-    if (search.reject_step(n, reject_probe)) {
+    if (search.reject_step(n, reject_probe, fast)) {
       rejection = reject_count;
     } else if (rejection >= 0) {
       rejection = reject_count + 1;
     }
     if (n < 2) continue;
-    const std::optional<int32_t> a =
-        acceptance >= 0 ? std::optional<int32_t>(static_cast<int32_t>(acceptance)) : std::nullopt;
-    const std::optional<int32_t> r =
-        rejection >= 0 ? std::optional<int32_t>(static_cast<int32_t>(rejection)) : std::nullopt;
-    if (n == 2 || a != run.acceptance || r != run.rejection) {
+    if (n == 2 || acceptance != run_acceptance || rejection != run_rejection) {
       if (n > 2) design.plan.append_through(static_cast<int32_t>(n - 1), run);
-      run = PlanRow{static_cast<int32_t>(n), a, r};
+      run = PlanRow{static_cast<int32_t>(n), std::nullopt, std::nullopt};
+      if (acceptance >= 0) run.acceptance = static_cast<int32_t>(acceptance);
+      if (rejection >= 0) run.rejection = static_cast<int32_t>(rejection);
+      run_acceptance = acceptance;
+      run_rejection = rejection;
     }
     if (run.closes()) {
       design.plan.append_through(static_cast<int32_t>(n), run);
@@ -391,6 +396,7 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   if (design.end != DesignEnd::kComplete && run.n >= 2) {
     design.plan.append_through(params.N, run);
   }
+  if (counts) counts->fast += fast;
   return design;
 }
 
