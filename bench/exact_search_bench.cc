@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   const LotParameters small = lot_of(10000);
   const ScipyPlan scipy = scipy_design(small);
   const PlanDesign ours = design_exact_plan(small);
-  const bool equal = scipy.ran && scipy.last == ours.plan.last_sample_size() &&
-                     scipy.steps == ours.plan.steps();
+  const bool equal =
+      scipy.ran && scipy.last == ours.plan.last_sample_size() && scipy.steps == ours.plan.steps();
 
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -127,18 +127,20 @@ int main(int argc, char** argv) {
   const double small_seconds = reporter.median("10000");
   const double ns_per_sample_size =
       large_seconds * 1e9 / static_cast<double>(large_plan.plan.last_sample_size());
-  std::printf("\nN = 10^6: %d sample sizes in %.3f ms, %.1f ns per sample size (goal: at most 20) %s\n",
-              large_plan.plan.last_sample_size(), large_seconds * 1e3, ns_per_sample_size,
-              ns_per_sample_size <= 20.0 ? "met" : "NOT MET");
+  std::printf(
+      "\nN = 10^6: %d sample sizes in %.3f ms, %.1f ns per sample size (goal: at most 20) %s\n",
+      large_plan.plan.last_sample_size(), large_seconds * 1e3, ns_per_sample_size,
+      ns_per_sample_size <= 20.0 ? "met" : "NOT MET");
   if (!scipy.ran) {
     std::printf("N = 10^4: the scipy design did not run (/usr/bin/python3 with python3-scipy)\n");
     return 1;
   }
   const double ratio = scipy.seconds / small_seconds;
-  std::printf("N = 10^4: %d sample sizes; scipy %.3f s, exact search %.3f ms: %.0f times faster "
-              "(goal: at least 1000) %s\n",
-              ours.plan.last_sample_size(), scipy.seconds, small_seconds * 1e3, ratio,
-              ratio >= 1000.0 ? "met" : "NOT MET");
+  std::printf(
+      "N = 10^4: %d sample sizes; scipy %.3f s, exact search %.3f ms: %.0f times faster "
+      "(goal: at least 1000) %s\n",
+      ours.plan.last_sample_size(), scipy.seconds, small_seconds * 1e3, ratio,
+      ratio >= 1000.0 ? "met" : "NOT MET");
   std::printf("N = 10^4: the plans are %s\n", equal ? "equal" : "DIFFERENT");
   benchmark::Shutdown();
   return equal ? 0 : 1;

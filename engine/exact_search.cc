@@ -11,9 +11,11 @@
 // need judging per sample size: a(n - 1) + 1 and r(n - 1) (or n). Each of the
 // two probes moves from one sample size to the next by one of the last two
 // factors, so it carries its ratio along as a double, divided by its limit,
-// with the count of roundings since it was last exact. Every comparison the
-// error bound cannot settle is settled in exact integers, which also give the
-// probe a fresh value. doc/exact-search.md has the error bound and the proof
+// with the count of roundings since it was last fresh. A comparison that
+// bound cannot settle takes a second look in double-word arithmetic, with a
+// bound 2^-47 times as small; one that this cannot settle either (a ratio
+// equal to its limit, or all but) is settled in exact integers. Both give the
+// probe a fresh value. doc/exact-search.md has the error bounds and the proof
 // that every plan closes by sample size N.
 #include "engine/exact_search.h"
 
@@ -108,8 +110,8 @@ BigInt range_product(uint64_t lo, uint64_t hi) {
 std::optional<double> approximate_quotient(const BigInt& x, const BigInt& y) {
   // A quotient of 63 or 64 bits: truncation loses less than 2^-62, the
   // conversion to double at most 2^-53.
-  const int64_t shift = 63 + static_cast<int64_t>(y.bit_length()) -
-                        static_cast<int64_t>(x.bit_length());
+  const int64_t shift =
+      63 + static_cast<int64_t>(y.bit_length()) - static_cast<int64_t>(x.bit_length());
   if (shift > 900 || shift < -900) return std::nullopt;
   BigInt t;
   if (shift >= 0) {
@@ -160,7 +162,8 @@ class ExactSearch {
     const Kind k = kind(n, probe.d);
     const Factors f = factors(n, probe.d);
     bool accepted = k == Kind::kZero;
-    if (k == Kind::kFinite) accepted = !accept_zero_ && side(n, probe, accept_, accept_anchor_, fast) <= 0;
+    if (k == Kind::kFinite)
+      accepted = !accept_zero_ && side(n, probe, accept_, accept_anchor_, fast) <= 0;
     advance(probe, k, f, accepted);
     return accepted;
   }
@@ -364,7 +367,7 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   int64_t acceptance = -1;  // none
   int64_t rejection = -1;   // none
   uint64_t fast = 0;
-  PlanRow run;              // the numbers since sample size run.n
+  PlanRow run;  // the numbers since sample size run.n
   int64_t run_acceptance = -1;
   int64_t run_rejection = -1;
   for (int64_t n = 0; n <= params.N; ++n) {

@@ -82,8 +82,8 @@ class ExactVerdicts {
 
 std::string describe(const LotParameters& p) {
   char text[160];
-  std::snprintf(text, sizeof text, "N=%d K1=%d K2=%d 1-alpha=%.17g 1-beta=%.17g", p.N, p.K1,
-                p.K2, p.one_minus_alpha, p.one_minus_beta);
+  std::snprintf(text, sizeof text, "N=%d K1=%d K2=%d 1-alpha=%.17g 1-beta=%.17g", p.N, p.K1, p.K2,
+                p.one_minus_alpha, p.one_minus_beta);
   return text;
 }
 
@@ -160,8 +160,8 @@ TEST(ExactSearchTest, EveryDecisionOfEverySmallLotIsTheExactRationalOne) {
     }
   }
   EXPECT_EQ(plans, 7 * 10660);  // sum over N of N(N-1)/2
-  std::printf("small lots: %d plans; comparisons: %llu fast, %llu double-word, %llu exact\n",
-              plans, static_cast<unsigned long long>(counts.fast),
+  std::printf("small lots: %d plans; comparisons: %llu fast, %llu double-word, %llu exact\n", plans,
+              static_cast<unsigned long long>(counts.fast),
               static_cast<unsigned long long>(counts.refined),
               static_cast<unsigned long long>(counts.exact));
 }
@@ -201,7 +201,7 @@ TEST(ExactSearchTest, NearTiesTakeTheDoubleWordLook) {
     EXPECT_EQ(exact.verdict(10, 6), Verdict::kContinue);
   }
   constexpr TieCase kNearTies[] = {
-      {20, 6, 16, 0.9, 0.8},    {376, 2, 9, 0.8, 0.9},   {219, 29, 30, 0.95, 0.90},
+      {20, 6, 16, 0.9, 0.8},    {376, 2, 9, 0.8, 0.9},    {219, 29, 30, 0.95, 0.90},
       {1143, 43, 44, 0.9, 0.8}, {2897, 15, 16, 0.9, 0.8},
   };
   for (const TieCase& tie : kNearTies) {
@@ -221,9 +221,9 @@ TEST(ExactSearchTest, RatiosEqualToALimitAreSettledInExactIntegers) {
     ASSERT_EQ(ExactVerdicts(p).ratio(2, 1), 1);
   }
   constexpr TieCase kTies[] = {
-      {1000, 333, 667, 0.5, 0.5},     {2147483647, 715827882, 1431655765, 0.5, 0.5},
-      {247, 5, 15, 0.75, 0.75},       {490, 36, 108, 0.75, 0.75},
-      {2513, 6, 10, 0.75, 0.75},      {1454, 133, 399, 0.75, 0.75},
+      {1000, 333, 667, 0.5, 0.5}, {2147483647, 715827882, 1431655765, 0.5, 0.5},
+      {247, 5, 15, 0.75, 0.75},   {490, 36, 108, 0.75, 0.75},
+      {2513, 6, 10, 0.75, 0.75},  {1454, 133, 399, 0.75, 0.75},
   };
   for (const TieCase& tie : kTies) {
     const LotParameters p = lot(tie.N, tie.K1, tie.K2, tie.one_minus_alpha, tie.one_minus_beta);
@@ -265,8 +265,7 @@ class RatioRecorder final : public SearchObserver {
   explicit RatioRecorder(const PlanState& state) : state_(state) {}
   void search_started() override {}
   bool sample_size_started(int16_t n) override { return n <= limit_; }
-  void ratio_judged(int16_t def, int16_t, double spr, int16_t, int16_t, int16_t,
-                    int16_t) override {
+  void ratio_judged(int16_t def, int16_t, double spr, int16_t, int16_t, int16_t, int16_t) override {
     judged.push_back({state_.n, def, spr});
   }
   void sample_size_finished() override {}
@@ -347,8 +346,7 @@ TEST(ExactSearchTest, AgreesWithTheClassicSearchWhereItsDoublesAgree) {
         std::printf("%s n=%d d=%d: classic ratio %.17g, exact ratio %s (%.17g); A=%.17g B=%.17g\n",
                     describe(p).c_str(), n, j.count, j.spr,
                     finite ? exact.ratio(n, j.count).get_str().c_str() : "0 or infinite",
-                    finite ? exact.ratio(n, j.count).get_d() : 0.0, p.reject_limit,
-                    p.accept_limit);
+                    finite ? exact.ratio(n, j.count).get_d() : 0.0, p.reject_limit, p.accept_limit);
       }
       EXPECT_TRUE(explained) << describe(p) << " n=" << n << ": the rows differ unexplained";
     }
