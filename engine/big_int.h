@@ -21,6 +21,7 @@ class BigInt {
   BigInt(BigInt&& other) noexcept;
   BigInt& operator=(BigInt&& other) noexcept;
 
+  BigInt& operator+=(const BigInt& other);
   BigInt& operator*=(const BigInt& other);
   BigInt& operator*=(uint64_t factor);
   BigInt& operator<<=(uint32_t bits);

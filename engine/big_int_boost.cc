@@ -20,6 +20,11 @@ BigInt& BigInt::operator=(const BigInt& other) {
 BigInt::BigInt(BigInt&& other) noexcept = default;
 BigInt& BigInt::operator=(BigInt&& other) noexcept = default;
 
+BigInt& BigInt::operator+=(const BigInt& other) {
+  rep_->value += other.rep_->value;
+  return *this;
+}
+
 BigInt& BigInt::operator*=(const BigInt& other) {
   rep_->value *= other.rep_->value;
   return *this;

@@ -35,6 +35,11 @@ BigInt& BigInt::operator=(const BigInt& other) {
 BigInt::BigInt(BigInt&& other) noexcept = default;
 BigInt& BigInt::operator=(BigInt&& other) noexcept = default;
 
+BigInt& BigInt::operator+=(const BigInt& other) {
+  mpz_add(rep_->value, rep_->value, other.rep_->value);
+  return *this;
+}
+
 BigInt& BigInt::operator*=(const BigInt& other) {
   mpz_mul(rep_->value, rep_->value, other.rep_->value);
   return *this;
