@@ -2,29 +2,10 @@
 #include "bench/ratio_floor.h"
 
 #include <algorithm>
-#include <array>
 
 #include "engine/plan_types.h"
-#include "engine/prime_table.h"
 
 namespace kestor::bench {
-
-namespace {
-
-using Words = std::array<int16_t, FactorLedger::kWordsPerSide>;
-
-bool pack(Words& words, int& top, int p, int count) {
-  for (; count > 0; --count) {
-    if (words[top] * p > FactorLedger::kWordLimit) {
-      if (++top == FactorLedger::kWordsPerSide) return false;
-      words[top] = 1;
-    }
-    words[top] = static_cast<int16_t>(words[top] * p);
-  }
-  return true;
-}
-
-}  // namespace
 
 bool PackedRatios::add(const FactorLedger& ledger) {
   ++count_;
@@ -32,22 +13,13 @@ bool PackedRatios::add(const FactorLedger& ledger) {
     data_.insert(data_.end(), {static_cast<int16_t>(ledger.zpw() > 0 ? 1 : 2), 1, 1, 0});
     return true;
   }
-  Words numerator{};
-  Words denominator{};
-  numerator[0] = 1;
-  denominator[0] = 1;
-  int ick = 0;
-  int jig = 0;
-  for (int i = 0; i <= ledger.hii(); ++i) {
-    const int e = ledger.exponent(i);
-    if (e > 0 && !pack(numerator, ick, kPrimeTable[i], e)) return false;
-    if (e < 0 && !pack(denominator, jig, kPrimeTable[i], -e)) return false;
-  }
-  const int pairs = std::max(ick, jig) + 1;
+  FactorLedger::PackedWords words;
+  if (ledger.pack(words) != Exhausted::kNone) return false;
+  const int pairs = std::max(words.ick, words.jig) + 1;
   data_.insert(data_.end(), {0, ledger.nfac(), ledger.dfac(), static_cast<int16_t>(pairs)});
   for (int k = 0; k < pairs; ++k) {
-    data_.push_back(k <= ick ? numerator[k] : 0);
-    data_.push_back(k <= jig ? denominator[k] : 0);
+    data_.push_back(words.numerator[k]);
+    data_.push_back(words.denominator[k]);
   }
   return true;
 }

@@ -12,9 +12,9 @@ namespace kestor::bench {
 
 class PackedRatios {
  public:
-  /// Packs the ratio that `ledger` holds, as its ratio() packs it: the primes
-  /// ascending, each word a product of at most 32677. Returns false when a
-  /// side needs more words than the ledger has.
+  /// Packs the ratio that `ledger` holds with the ledger's own packer, as its
+  /// ratio() packs it. Returns false when a side needs more words than the
+  /// ledger has.
   bool add(const FactorLedger& ledger);
 
   /// Evaluates every packed ratio in the order added; `out` (when not null)

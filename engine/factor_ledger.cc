@@ -48,7 +48,6 @@ void FactorLedger::reset() {
   negative_.fill(0);
   saved_positive_.fill(0);
   saved_negative_.fill(0);
-  clear_words();
   zpw_ = 0;
   hii_ = 0;
   nfac_ = 1;
@@ -94,19 +93,6 @@ int16_t FactorLedger::split(int16_t value, int16_t sign) {
   return kEntered;
 }
 
-bool FactorLedger::pack(std::array<int16_t, kWordsPerSide>& words, int16_t& index, int16_t p,
-                        int count) {
-  for (; count > 0; --count) {
-    // 32677 / word < p in integer division is exactly word * p > 32677.
-    if (words[index] * p > kWordLimit) {
-      if (++index == kWordsPerSide) return false;
-      words[index] = 1;
-    }
-    words[index] = static_cast<int16_t>(words[index] * p);
-  }
-  return true;
-}
-
 namespace {
 
 /// From this prime index on (the prime 181, whose square exceeds 32677), a
@@ -117,6 +103,12 @@ constexpr int kFirstLoneIndex = 41;
 static_assert(kPrimeTable[kFirstLoneIndex] == 181 && 179 * 179 <= FactorLedger::kWordLimit &&
               181 * 181 > FactorLedger::kWordLimit);
 
+/// The prime indices below kFirstLoneIndex.
+constexpr uint64_t kSmallSet = (uint64_t{1} << kFirstLoneIndex) - 1;
+
+/// The prime index of a side that never needs a 101st word.
+constexpr int kNever = kPrimeCount;
+
 /// The occurrences of one side's primes of 181 or more, in ascending order,
 /// one a call: the words that hold a prime alone, formed as they are used.
 class LoneWords {
@@ -125,7 +117,7 @@ class LoneWords {
       : set_(set),
         last_(last_set_word),
         exponents_(exponents),
-        bits_(set[0] & ~((uint64_t{1} << kFirstLoneIndex) - 1)) {}
+        bits_(set[0] & ~kSmallSet) {}
 
   /// The next word, or 0 once none is left.
   int next() {
@@ -145,6 +137,10 @@ class LoneWords {
     return p_;
   }
 
+  /// The prime index of the word next() last returned; a prime's smallest
+  /// prime factor is itself.
+  int index() const { return kSplits[p_].index; }
+
  private:
   const uint64_t* set_;
   int last_;
@@ -155,133 +151,166 @@ class LoneWords {
   int p_ = 0;
 };
 
-/// Packs one side's primes below 181, then the first of its primes of 181 or
-/// more, into `words`, greedily as FactorLedger::pack() does; `lone` keeps the
-/// rest. Returns the index of the last word, or kWordsPerSide when a 101st
-/// word would be needed.
-int pack_small_primes(uint64_t small_set, const int16_t* exponents, LoneWords& lone,
-                      int16_t* words) {
-  constexpr int kLimit = FactorLedger::kWordLimit;
-  constexpr int kWords = FactorLedger::kWordsPerSide;
-  int top = 0;
-  int word = 1;
-  for (uint64_t bits = small_set; bits != 0; bits &= bits - 1) {
-    const int i = std::countr_zero(bits);
-    const int p = kPrimeTable[i];
-    const int e = exponents[i];
-    int count = e > 0 ? e : -e;
-    do {
-      // Which occurrences fit is no pattern to predict: no branch on it.
-      const int product = word * p;
-      const bool full = product > kLimit;
-      words[top] = static_cast<int16_t>(word);  // kept when full
-      top += full;
-      if (top == kWords) return kWords;
-      word = full ? p : product;
-    } while (--count > 0);
-  }
-  const int p = lone.next();
-  if (p != 0 && word * p <= kLimit) {
-    word *= p;
-  } else if (p != 0) {
-    words[top] = static_cast<int16_t>(word);
-    if (++top == kWords) return kWords;
-    word = p;
-  }
-  words[top] = static_cast<int16_t>(word);
-  return top;
-}
-
 }  // namespace
 
-double FactorLedger::evaluate() {
-  // The few words of the primes below 181 are packed first; the words of one
-  // prime each are formed as the evaluation reaches them, so that their
-  // integer work overlaps the latency of the multiplications and divisions.
-  // The working store is not needed and stays 0.
-  const int last_set_word = hii_ >> 6;
-  constexpr uint64_t kSmall = (uint64_t{1} << kFirstLoneIndex) - 1;
-  LoneWords numerator_lone(positive_.data(), last_set_word, exponents_.data());
-  LoneWords denominator_lone(negative_.data(), last_set_word, exponents_.data());
-  int16_t numerator_small[kWordsPerSide];
-  int16_t denominator_small[kWordsPerSide];
-  const int numerator_top =
-      pack_small_primes(positive_[0] & kSmall, exponents_.data(), numerator_lone, numerator_small);
-  const int denominator_top = pack_small_primes(negative_[0] & kSmall, exponents_.data(),
-                                                denominator_lone, denominator_small);
-  // Which side runs out first, and where each side's index then stands,
-  // depends on the order of the primes over both sides.
-  if (numerator_top == kWordsPerSide || denominator_top == kWordsPerSide) {
-    return ratio_step_by_step();
+// One side's words, formed greedily from its primes in ascending order. The
+// words of the primes below 181 are few and packed at once; the words of one
+// prime each are formed as the evaluation reaches them, so that their integer
+// work overlaps the latency of the multiplications and divisions. At most 100
+// words are formed; the packer records the prime index at which the side
+// needs a 101st.
+class FactorLedger::WordPacker {
+ public:
+  /// Packs the side of the primes in `set`, whose 64-bit words above
+  /// `last_set_word` are not read.
+  WordPacker(const uint64_t* set, int last_set_word, const int16_t* exponents)
+      : lone_(set, last_set_word, exponents) {
+    int top = 0;
+    int word = 1;
+    for (uint64_t bits = set[0] & kSmallSet; bits != 0; bits &= bits - 1) {
+      const int i = std::countr_zero(bits);
+      const int p = kPrimeTable[i];
+      const int e = exponents[i];
+      int count = e > 0 ? e : -e;
+      do {
+        // Which occurrences fit is no pattern to predict: no branch on it.
+        // word * p > 32677 is exactly the 32677 / word < p of integer division.
+        const int product = word * p;
+        const bool full = product > kWordLimit;
+        small_[top] = static_cast<int16_t>(word);  // kept when full
+        top += full;
+        if (top == kWordsPerSide) {
+          overflow_at_ = i;
+          small_top_ = top_ = kWordsPerSide - 1;
+          return;
+        }
+        word = full ? p : product;
+      } while (--count > 0);
+    }
+    // The first prime of 181 or more may still join the last word.
+    const int p = lone_.next();
+    if (p != 0 && word * p <= kWordLimit) {
+      word *= p;
+    } else if (p != 0) {
+      small_[top] = static_cast<int16_t>(word);
+      if (++top == kWordsPerSide) {
+        overflow_at_ = lone_.index();
+        small_top_ = top_ = kWordsPerSide - 1;
+        return;
+      }
+      word = p;
+    }
+    small_[top] = static_cast<int16_t>(word);
+    small_top_ = top_ = top;
   }
 
+  /// Word `k` of the side, or 0 beyond its last.
+  /// REQUIRES: called for k = 0, 1, 2, ... in turn, k below kWordsPerSide.
+  int word(int k) {
+    if (k <= small_top_) return small_[k];
+    const int p = lone_.next();
+    if (p != 0) top_ = k;
+    return p;
+  }
+
+  /// Index of the last word formed so far.
+  int top() const { return top_; }
+
+  /// Forms all words of a packer not yet asked for any. Returns the prime
+  /// index at which the side needs a 101st word, or kNever.
+  int finish() {
+    if (overflow_at_ != kNever) return overflow_at_;
+    for (int k = 0; k < kWordsPerSide && word(k) != 0; ++k) {
+    }
+    if (top_ < kWordsPerSide - 1) return kNever;
+    return lone_.next() != 0 ? lone_.index() : kNever;
+  }
+
+ private:
+  LoneWords lone_;
+  int16_t small_[kWordsPerSide];
+  int small_top_ = 0;
+  int top_ = 0;
+  int overflow_at_ = kNever;
+};
+
+FactorLedger::WordPacker FactorLedger::packer(const IndexSet& side) const {
+  return WordPacker(side.data(), hii_ >> 6, exponents_.data());
+}
+
+double FactorLedger::evaluate() {
+  WordPacker numerator = packer(positive_);
+  WordPacker denominator = packer(negative_);
   // 1 / 1 is exactly 1; a word of 1 (the first word of a side without
   // primes) changes nothing when multiplied or divided by, and is passed over.
   double result =
       nfac_ == 1 && dfac_ == 1 ? 1.0 : static_cast<double>(nfac_) / static_cast<double>(dfac_);
-  int ick = numerator_top;
-  int jig = denominator_top;
-  for (int k = 0;; ++k) {
-    int numerator = 0;
-    int denominator = 0;
-    if (k <= numerator_top) {
-      numerator = numerator_small[k];
-    } else if ((numerator = numerator_lone.next()) != 0) {
-      ick = k;
-    }
-    if (k <= denominator_top) {
-      denominator = denominator_small[k];
-    } else if ((denominator = denominator_lone.next()) != 0) {
-      jig = k;
-    }
-    if ((numerator | denominator) == 0) break;
-    if (k == kWordsPerSide) return ratio_step_by_step();
+  for (int k = 0; k < kWordsPerSide; ++k) {
+    const int n = numerator.word(k);
+    const int d = denominator.word(k);
+    if ((n | d) == 0) break;
     // Interleaving keeps the running value near the ratio's own magnitude,
     // far from overflow and underflow; the order is fixed so the double is too.
-    if (numerator > 1) result *= numerator;
-    if (denominator > 1) result /= denominator;
+    if (n > 1) result *= n;
+    if (d > 1) result /= d;
   }
-  ick_ = static_cast<int16_t>(ick);
-  jig_ = static_cast<int16_t>(jig);
+  int16_t ick = static_cast<int16_t>(numerator.top());
+  int16_t jig = static_cast<int16_t>(denominator.top());
+  // Only a side that filled all its words can need another.
+  if (ick == kWordsPerSide - 1 || jig == kWordsPerSide - 1) {
+    const Exhausted side = settle(ick, jig);
+    if (side != Exhausted::kNone) {
+      exhausted_ = side;
+      ick_ = ick;
+      jig_ = jig;
+      return 0.0;
+    }
+  }
+  ick_ = ick;
+  jig_ = jig;
   remembered_value_ = result;
   remembered_ = true;
   return result;
 }
 
-double FactorLedger::ratio_step_by_step() {
-  numerator_words_[0] = 1;
-  denominator_words_[0] = 1;
-  ick_ = 0;
-  jig_ = 0;
-  for (int i = 0; i <= hii_; ++i) {
-    const int e = exponents_[i];
-    if (e == 0) continue;
-    const bool fits = e > 0 ? pack(numerator_words_, ick_, kPrimeTable[i], e)
-                            : pack(denominator_words_, jig_, kPrimeTable[i], -e);
-    if (!fits) {
-      exhausted_ = e > 0 ? Exhausted::kNumeratorWords : Exhausted::kDenominatorWords;
-      clear_words();
-      return 0.0;
-    }
-  }
-  return evaluate_words(static_cast<double>(nfac_) / static_cast<double>(dfac_));
+Exhausted FactorLedger::settle(int16_t& ick, int16_t& jig) const {
+  // Packs afresh, so that the evaluation's packers never leave it and can be
+  // held in registers.
+  WordPacker numerator = packer(positive_);
+  WordPacker denominator = packer(negative_);
+  const int numerator_at = numerator.finish();
+  const int denominator_at = denominator.finish();
+  if (numerator_at == denominator_at) return Exhausted::kNone;  // both kNever
+  // The side needing its 101st word at the lower prime is met first; the
+  // other has then packed its primes below that one, and no further.
+  const bool numerator_first = numerator_at < denominator_at;
+  const int at = numerator_first ? numerator_at : denominator_at;
+  IndexSet below = numerator_first ? negative_ : positive_;
+  below[at >> 6] &= (uint64_t{1} << (at & 63)) - 1;
+  WordPacker other(below.data(), at >> 6, exponents_.data());
+  other.finish();
+  const int16_t other_top = static_cast<int16_t>(other.top());
+  ick = numerator_first ? int16_t{kWordsPerSide} : other_top;
+  jig = numerator_first ? other_top : int16_t{kWordsPerSide};
+  return numerator_first ? Exhausted::kNumeratorWords : Exhausted::kDenominatorWords;
 }
 
-double FactorLedger::evaluate_words(double result) {
-  // Interleaving keeps the running value near the ratio's own magnitude, far
-  // from overflow and underflow; the order is fixed so the double is too.
-  // A word of 1 (the first word of a side without primes) changes nothing
-  // when multiplied or divided by, and is passed over.
-  const int top = std::max(ick_, jig_);
-  for (int k = 0; k <= top; ++k) {
-    const int numerator = numerator_words_[k];
-    const int denominator = denominator_words_[k];
-    if (numerator > 1) result *= numerator;
-    if (denominator > 1) result /= denominator;
+Exhausted FactorLedger::pack(PackedWords& words) const {
+  WordPacker numerator = packer(positive_);
+  WordPacker denominator = packer(negative_);
+  words.numerator.fill(0);
+  words.denominator.fill(0);
+  for (int k = 0; k < kWordsPerSide; ++k) {
+    const int n = numerator.word(k);
+    const int d = denominator.word(k);
+    if ((n | d) == 0) break;
+    words.numerator[k] = static_cast<int16_t>(n);
+    words.denominator[k] = static_cast<int16_t>(d);
   }
-  std::fill_n(numerator_words_.begin(), ick_ + 1, 0);
-  std::fill_n(denominator_words_.begin(), jig_ + 1, 0);
-  return result;
+  words.ick = static_cast<int16_t>(numerator.top());
+  words.jig = static_cast<int16_t>(denominator.top());
+  if (words.ick < kWordsPerSide - 1 && words.jig < kWordsPerSide - 1) return Exhausted::kNone;
+  return settle(words.ick, words.jig);
 }
 
 void FactorLedger::snapshot() {
@@ -301,17 +330,6 @@ void FactorLedger::restore() {
   nfac_ = saved_nfac_;
   dfac_ = saved_dfac_;
   remembered_ = false;
-}
-
-bool FactorLedger::words_clear() const {
-  auto zero = [](int16_t w) { return w == 0; };
-  return std::all_of(numerator_words_.begin(), numerator_words_.end(), zero) &&
-         std::all_of(denominator_words_.begin(), denominator_words_.end(), zero);
-}
-
-void FactorLedger::clear_words() {
-  numerator_words_.fill(0);
-  denominator_words_.fill(0);
 }
 
 }  // namespace kestor

@@ -1,20 +1,29 @@
 // The ratio of the plan search held exactly, as a product of prime powers over
-// the primes below 10000.
+// the primes below 10000, times at most one factor beyond them on each side.
 //
 // Each factor entered is split into primes whose exponents add up, so factors
 // that enter and later leave cancel exactly however many have passed through;
 // a double is formed only when the ratio is evaluated. Slow next to a running
 // product of doubles, but exact where a running product drifts.
 //
+// Evaluating packs each side's primes, ascending, into 16-bit words of at most
+// 32677, an occurrence joining the current word while the product stays within
+// the limit and beginning the next word otherwise, and multiplies and divides
+// by the words alternately. One packer forms the words for both ratio() and
+// pack(). A side has 100 words; the packer records the prime at which a side
+// would need its 101st. Packing both sides in one ascending pass over the
+// primes, the side that gets there at the lower prime is the one that runs
+// out, and the other side then stands at the words of its primes below that
+// one: this is what ick() and jig() report.
+//
 // Invariants between calls:
 //  1. Every exponent above index hii() is 0; so is every saved exponent above
 //     the hii() of the last snapshot.
-//  2. Every packed word is 0.
-//  3. nfac() and dfac() are each 1 or a prime from 10007 to 32749.
-//  4. Bit i of the positive set is 1 iff exponent i is above 0, of the
+//  2. nfac() and dfac() are each 1 or a prime from 10007 to 32749.
+//  3. Bit i of the positive set is 1 iff exponent i is above 0, of the
 //     negative set iff it is below 0; the same holds for the saved sets and
 //     the saved exponents.
-//  5. While the remembered value is valid, it is what evaluating the current
+//  4. While the remembered value is valid, it is what evaluating the current
 //     exponents, nfac() and dfac() gives, and ick() and jig() are as that
 //     evaluation left them.
 #pragma once
@@ -82,13 +91,27 @@ class FactorLedger {
   /// Returns the value the ledger stands for: 0.0 while zpw() > 0, 9999.999
   /// while zpw() < 0, else nfac/dfac times the prime powers, multiplied and
   /// divided word by word in a fixed order. When a side needs a 101st word it
-  /// returns 0.0 with exhausted() set.
+  /// returns 0.0 with exhausted() naming the side that ran out.
   double ratio() {
     if (zpw_ > 0) return 0.0;
     if (zpw_ < 0) return kInfiniteRatio;
     if (remembered_) return remembered_value_;
     return evaluate();
   }
+
+  /// The words of both sides, as pack() forms them.
+  struct PackedWords {
+    std::array<int16_t, kWordsPerSide> numerator;    ///< 0 beyond word ick.
+    std::array<int16_t, kWordsPerSide> denominator;  ///< 0 beyond word jig.
+    int16_t ick;                                     ///< Index of the numerator's last word.
+    int16_t jig;                                     ///< Index of the denominator's last word.
+  };
+
+  /// Packs the prime powers into `words` as ratio() packs them, whatever
+  /// zpw() is; nfac and dfac are not words. Returns kNone, or the side that
+  /// runs out of words, with ick and jig as ratio() then leaves them (the
+  /// words are then unspecified).
+  Exhausted pack(PackedWords& words) const;
 
   /// Saves the exponents up to hii(), zpw, nfac and dfac.
   void snapshot();
@@ -100,34 +123,31 @@ class FactorLedger {
   int16_t nfac() const { return nfac_; }
   int16_t dfac() const { return dfac_; }
   int16_t exponent(int index) const { return exponents_[index]; }
-  /// Index of the current packed word of each side, as the last ratio() left it.
+  /// Index of the last packed word of each side, as the last ratio() that
+  /// packed words left it: kWordsPerSide for a side that ran out.
   int16_t ick() const { return ick_; }
   int16_t jig() const { return jig_; }
-  /// True iff every packed word is 0.
-  bool words_clear() const;
   Exhausted exhausted() const { return exhausted_; }
 
  private:
+  /// Forms one side's words in order; defined with the evaluation.
+  class WordPacker;
+
   /// factor() of a value of 2 or more: splits it into table primes.
   int16_t split(int16_t value, int16_t sign);
   /// ratio() while zpw() is 0 and no value is remembered.
   double evaluate();
-  /// Packs `count` occurrences of prime `p` into one side's words; false when
-  /// the side runs out of words.
-  static bool pack(std::array<int16_t, kWordsPerSide>& words, int16_t& index, int16_t p, int count);
-  void clear_words();
+  /// Packs both sides to their ends. Returns kNone when neither needs a
+  /// 101st word, leaving `ick` and `jig`; else the side that runs out, with
+  /// `ick` and `jig` as the one ascending pass leaves them.
+  Exhausted settle(int16_t& ick, int16_t& jig) const;
 
   /// 64-bit words of a set of prime indices.
   static constexpr int kSetWords = (kPrimeCount + 63) / 64;
   using IndexSet = std::array<uint64_t, kSetWords>;
 
-  /// ratio() step by step over all exponents up to hii, both sides in one
-  /// pass, packing into the working store: what a side that runs out of
-  /// words leaves in the ledger.
-  double ratio_step_by_step();
-  /// Multiplies the words into `result` in the fixed interleaved order,
-  /// leaving them 0.
-  double evaluate_words(double result);
+  /// A packer of the side whose prime indices are `side`.
+  WordPacker packer(const IndexSet& side) const;
 
   LedgerEvents* events_;
   std::array<int16_t, kPrimeCount> exponents_{};
@@ -138,8 +158,6 @@ class FactorLedger {
   IndexSet negative_{};
   IndexSet saved_positive_{};
   IndexSet saved_negative_{};
-  std::array<int16_t, kWordsPerSide> numerator_words_{};
-  std::array<int16_t, kWordsPerSide> denominator_words_{};
   int16_t zpw_ = 0;
   int16_t hii_ = 0;
   int16_t nfac_ = 1;
