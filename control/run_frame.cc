@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "control/console.h"
@@ -20,10 +22,86 @@ namespace {
 constexpr char kDefaultPlanName[] = "kestor.out";
 constexpr char kDefaultDetailName[] = "kestor.dtl";
 
-/// Opens `name` for writing as fopen's mode "w" does: an existing file is
-/// replaced, a missing one created. Returns -1 on failure.
-int open_for_writing(const char* name) {
-  return ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+/// A report file opened for writing, or why it could not be.
+struct OpenedReport {
+  enum class Failure { kNone, kSystem, kNotRegularFile, kInUse };
+  int fd = -1;  ///< the open descriptor; -1 on failure
+  Failure failure = Failure::kNone;
+  int error = 0;  ///< the system's error number of a kSystem failure
+
+  static OpenedReport failed(Failure failure, int error = 0) { return {-1, failure, error}; }
+};
+
+/// Opens `name` as a report: an existing file is replaced, a missing one
+/// created, as fopen's mode "w" does. Only a regular file can be a report:
+/// the open cannot block (a FIFO would wait for a reader), and a FIFO or a
+/// device counts as a file that cannot be opened. The report is held with
+/// an exclusive lock of its open file, taken before it is emptied: a report
+/// that another run is writing, or that is this run's other report under a
+/// second name, is in use and is left as it is.
+OpenedReport open_report(const char* name) {
+  using Failure = OpenedReport::Failure;
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // ENXIO: a FIFO without a reader, or a device without its driver.
+    return errno == ENXIO ? OpenedReport::failed(Failure::kNotRegularFile)
+                          : OpenedReport::failed(Failure::kSystem, errno);
+  }
+  auto fail = [fd](Failure failure, int error = 0) {
+    ::close(fd);
+    return OpenedReport::failed(failure, error);
+  };
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return fail(Failure::kSystem, errno);
+  if (!S_ISREG(status.st_mode)) return fail(Failure::kNotRegularFile);
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    return fail(Failure::kSystem, errno);
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    // A file system without locks still takes the report.
+    if (errno == EAGAIN || errno == EACCES) return fail(Failure::kInUse);
+    if (errno != ENOLCK && errno != EINVAL) return fail(Failure::kSystem, errno);
+  }
+  if (::ftruncate(fd, 0) != 0) return fail(Failure::kSystem, errno);
+  return {fd};
+}
+
+/// Says on standard error why `name` could not be opened.
+void explain_open_failure(Console& console, std::string_view name, const OpenedReport& opened) {
+  const char* why = "";
+  switch (opened.failure) {
+    case OpenedReport::Failure::kSystem:
+      why = std::strerror(opened.error);
+      break;
+    case OpenedReport::Failure::kNotRegularFile:
+      why = "not a regular file";
+      break;
+    case OpenedReport::Failure::kInUse:
+      why = "in use as the report of another run, or of this one under another name";
+      break;
+    case OpenedReport::Failure::kNone:
+      return;
+  }
+  Text line;
+  format_to(line, "KESTOR could not open %s: %s\n", {name, std::string_view(why)});
+  console.write_error(line.view());
+}
+
+/// Takes the default name for the plan report and opens it, with the
+/// console line of either outcome.
+OpenedReport open_default_plan(Console& console, char* plan_name) {
+  std::strcpy(plan_name, kDefaultPlanName);
+  const OpenedReport opened = open_report(plan_name);
+  if (opened.fd < 0) {
+    console.write("Cannot open default output file, kestor.out.\n");
+    explain_open_failure(console, plan_name, opened);
+  } else {
+    console.write("...using default output file name, kestor.out.\n");
+  }
+  return opened;
 }
 
 void write_banner(Console& console) {
@@ -71,22 +149,21 @@ int run_kestor(int argc, char** argv) {
     console.write_error(line.view());
     return 1;
   }
+  arm_ending_signals();
+  // The reports do not depend on the console: a closed pipe on standard
+  // output loses the console text, not the run. A write beyond the file
+  // size limit fails (EFBIG) and is reported as a failed write.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   guard_terminal();
   write_banner(console);
 
   // Names of at most 8 + 4 bytes and their terminating zero.
   char plan_name[16];
   char detail_name[16];
-  int plan_fd = -1;
+  OpenedReport plan;
   if (argc < 2) {
-    std::strcpy(plan_name, kDefaultPlanName);
     std::strcpy(detail_name, kDefaultDetailName);
-    plan_fd = open_for_writing(plan_name);
-    if (plan_fd < 0) {
-      console.write("Cannot open default output file, kestor.out.\n");
-      return 1;
-    }
-    console.write("...using default output file name, kestor.out.\n");
   } else {
     char base[kBaseNameLength + 1];
     std::size_t length = base_name_of(argv[1], base);
@@ -104,35 +181,39 @@ int run_kestor(int argc, char** argv) {
     std::memcpy(plan_name, base, length);
     std::strcpy(plan_name + length, ".out");
     console.print("The output file is to be: %s\n", {plan_name});
-    plan_fd = open_for_writing(plan_name);
-    if (plan_fd < 0) {
+    plan = open_report(plan_name);
+    if (plan.fd < 0) {
       console.print("Cannot open output file: %s\n", {plan_name});
-      std::strcpy(plan_name, kDefaultPlanName);
-      plan_fd = open_for_writing(plan_name);
-      if (plan_fd < 0) {
-        console.write("Cannot open default output file, kestor.out.\n");
-        return 1;
-      }
-      console.write("...using default output file name, kestor.out.\n");
+      explain_open_failure(console, plan_name, plan);
     }
   }
+  // The default name, as asked or after the given one failed.
+  if (plan.fd < 0) {
+    plan = open_default_plan(console, plan_name);
+    if (plan.fd < 0) return 1;
+  }
 
-  FdSink plan_sink(plan_fd);
-  ReportStream plan_stream(plan_sink);
-  const int detail_fd = open_for_writing(detail_name);
-  FdSink detail_sink(detail_fd);
+  FdSink plan_sink(plan.fd);
+  ReportStream plan_stream(plan_sink, Delivery::kByRow);
+  // Without a detail report the run goes on with the plan report alone.
+  const OpenedReport detail = open_report(detail_name);
+  explain_open_failure(console, detail_name, detail);
+  FdSink detail_sink(detail.fd);
   ReportStream detail_stream(detail_sink);
 
   ReportFiles files;
   files.plan_name = plan_name;
   files.detail_name = detail_name;
   files.plan_stream = &plan_stream;
-  files.detail = detail_fd >= 0 ? 'y' : 'n';
-  files.detail_stream = detail_fd >= 0 ? &detail_stream : nullptr;
+  files.detail_stream = detail.fd >= 0 ? &detail_stream : nullptr;
 
   Session session(console, files);
   FdSource answers(STDIN_FILENO, &session);
-  return session.run(answers);
+  const int status = session.run(answers);
+  if (const int signal_number = ending_signal(); signal_number != 0) {
+    end_by_signal(signal_number);
+  }
+  return status;
 }
 
 }  // namespace kestor
