@@ -1,7 +1,6 @@
 // Request signals: the handlers only store flags.
 #include "control/interrupt.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <unistd.h>
 

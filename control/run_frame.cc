@@ -2,8 +2,8 @@
 #include "control/run_frame.h"
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +90,15 @@ void explain_open_failure(Console& console, std::string_view name, const OpenedR
   console.write_error(line.view());
 }
 
+void write_banner(Console& console) {
+  console.write("\n\n\n\t  *** Sequential Hypergeometric Calculations ***\n");
+  console.write("\n                A Quality Assurance Training Tool:");
+  console.write("\n                KESTOR designs item-by-item sequential sampling plans");
+  console.write("\n\n                for the acceptance inspection of a finite lot,");
+  console.write("\n                with exact hypergeometric probabilities.\n\n");
+}
+
+
 /// Takes the default name for the plan report and opens it, with the
 /// console line of either outcome.
 OpenedReport open_default_plan(Console& console, char* plan_name) {
@@ -104,12 +113,62 @@ OpenedReport open_default_plan(Console& console, char* plan_name) {
   return opened;
 }
 
-void write_banner(Console& console) {
-  console.write("\n\n\n\t  *** Sequential Hypergeometric Calculations ***\n");
-  console.write("\n                A Quality Assurance Training Tool:");
-  console.write("\n                KESTOR designs item-by-item sequential sampling plans");
-  console.write("\n\n                for the acceptance inspection of a finite lot,");
-  console.write("\n                with exact hypergeometric probabilities.\n\n");
+/// The names of the two reports: at most 8 + 4 bytes and a terminating zero.
+struct ReportNames {
+  char plan[16];
+  char detail[16];
+};
+
+/// Names the reports after the command line and opens the plan report,
+/// falling back on the default name, with the console lines of each step.
+/// The result has no descriptor when no plan report could be opened.
+OpenedReport name_and_open_plan(int argc, char** argv, Console& console, ReportNames& names) {
+  OpenedReport plan;
+  if (argc < 2) {
+    std::strcpy(names.detail, kDefaultDetailName);
+  } else {
+    char base[kBaseNameLength + 1];
+    std::size_t length = base_name_of(argv[1], base);
+    base[length] = '\0';
+    if (is_reserved_name({base, length})) {
+      console.print("Output file cannot be named %s\n", {std::string_view(base, length)});
+      length = 0;
+    }
+    if (length == 0) {
+      std::strcpy(base, "kestor");
+      length = 6;
+    }
+    std::memcpy(names.detail, base, length);
+    std::strcpy(names.detail + length, ".dtl");
+    std::memcpy(names.plan, base, length);
+    std::strcpy(names.plan + length, ".out");
+    console.print("The output file is to be: %s\n", {names.plan});
+    plan = open_report(names.plan);
+    if (plan.fd >= 0) return plan;
+    console.print("Cannot open output file: %s\n", {names.plan});
+    explain_open_failure(console, names.plan, plan);
+  }
+  // The default name, as asked or after the given one failed.
+  return open_default_plan(console, names.plan);
+}
+
+/// Sets up the signals of the run; false, with the reason on standard error,
+/// when the Ctrl-C handler cannot be installed.
+bool arm_signals(Console& console) {
+  if (!arm_interrupt()) {
+    Text line;
+    format_to(line, "Couldn't set SIGINT...Abort!\n\n: %s\n", {std::strerror(errno)});
+    console.write_error(line.view());
+    return false;
+  }
+  arm_ending_signals();
+  // The reports do not depend on the console: a closed pipe on standard
+  // output loses the console text, not the run. A write beyond the file
+  // size limit fails (EFBIG) and is reported as a failed write.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  guard_terminal();
+  return true;
 }
 
 }  // namespace
@@ -143,73 +202,29 @@ int run_kestor(int argc, char** argv) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
   }
   ProcessConsole console;
-  if (!arm_interrupt()) {
-    Text line;
-    format_to(line, "Couldn't set SIGINT...Abort!\n\n: %s\n", {std::strerror(errno)});
-    console.write_error(line.view());
-    return 1;
-  }
-  arm_ending_signals();
-  // The reports do not depend on the console: a closed pipe on standard
-  // output loses the console text, not the run. A write beyond the file
-  // size limit fails (EFBIG) and is reported as a failed write.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-  guard_terminal();
+  if (!arm_signals(console)) return 1;
   write_banner(console);
 
-  // Names of at most 8 + 4 bytes and their terminating zero.
-  char plan_name[16];
-  char detail_name[16];
-  OpenedReport plan;
-  if (argc < 2) {
-    std::strcpy(detail_name, kDefaultDetailName);
-  } else {
-    char base[kBaseNameLength + 1];
-    std::size_t length = base_name_of(argv[1], base);
-    base[length] = '\0';
-    if (is_reserved_name({base, length})) {
-      console.print("Output file cannot be named %s\n", {std::string_view(base, length)});
-      length = 0;
-    }
-    if (length == 0) {
-      std::strcpy(base, "kestor");
-      length = 6;
-    }
-    std::memcpy(detail_name, base, length);
-    std::strcpy(detail_name + length, ".dtl");
-    std::memcpy(plan_name, base, length);
-    std::strcpy(plan_name + length, ".out");
-    console.print("The output file is to be: %s\n", {plan_name});
-    plan = open_report(plan_name);
-    if (plan.fd < 0) {
-      console.print("Cannot open output file: %s\n", {plan_name});
-      explain_open_failure(console, plan_name, plan);
-    }
-  }
-  // The default name, as asked or after the given one failed.
-  if (plan.fd < 0) {
-    plan = open_default_plan(console, plan_name);
-    if (plan.fd < 0) return 1;
-  }
-
+  ReportNames names;
+  const OpenedReport plan = name_and_open_plan(argc, argv, console, names);
+  if (plan.fd < 0) return 1;
   FdSink plan_sink(plan.fd);
   ReportStream plan_stream(plan_sink, Delivery::kByRow);
   // Without a detail report the run goes on with the plan report alone.
-  const OpenedReport detail = open_report(detail_name);
-  explain_open_failure(console, detail_name, detail);
+  const OpenedReport detail = open_report(names.detail);
+  explain_open_failure(console, names.detail, detail);
   FdSink detail_sink(detail.fd);
   ReportStream detail_stream(detail_sink);
 
   ReportFiles files;
-  files.plan_name = plan_name;
-  files.detail_name = detail_name;
+  files.plan_name = names.plan;
+  files.detail_name = names.detail;
   files.plan_stream = &plan_stream;
   files.detail_stream = detail.fd >= 0 ? &detail_stream : nullptr;
-
   Session session(console, files);
   FdSource answers(STDIN_FILENO, &session);
   const int status = session.run(answers);
+  // Asked to end by a signal: the reports are closed, the process ends by it.
   if (const int signal_number = ending_signal(); signal_number != 0) {
     end_by_signal(signal_number);
   }
