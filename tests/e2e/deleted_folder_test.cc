@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/scratch_dir.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::kContinueKey;
+using testing::kExitKey;
+using testing::kStartKey;
 
 /// A plan that completes at once: sample size 2 accepts 1 and rejects 2.
 constexpr char kSmallPlanAnswers[] = "2\n1\n2\n0.95\n0.90\n";

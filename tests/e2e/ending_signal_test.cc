@@ -7,27 +7,37 @@
 
 #include <csignal>
 #include <cstdio>
-#include <regex>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::kContinueKey;
+using testing::kQuestions;
+using testing::kStartKey;
 
 /// A is about 90000, beyond the infinite ratio: the plan never completes,
 /// and every sample size from 58 on brings a row of the plan report.
 constexpr std::string_view kAnswers[] = {"50\n", "2\n", "10\n", "0.99999\n", "0.90\n"};
 
-/// The last line of `text` without its CR LF; `text` must end with one.
-std::string last_line(const std::string& text) {
-  if (!text.ends_with("\r\n")) return "(no CR LF at the end)";
-  const std::size_t end = text.size() - 2;
-  const std::size_t start = text.rfind("\r\n", end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 2, end - start - 2);
+/// True iff `text` is nothing but "\rSample Size = <n>." lines.
+bool only_sample_sizes(std::string_view text) {
+  constexpr std::string_view kLine = "\rSample Size = ";
+  while (!text.empty()) {
+    if (!text.starts_with(kLine)) return false;
+    text.remove_prefix(kLine.size());
+    const std::size_t end = text.find_first_not_of("0123456789");
+    if (end == 0 || end == std::string_view::npos || text[end] != '.') return false;
+    text.remove_prefix(end + 1);
+  }
+  return true;
 }
 
 struct EndingCase {
@@ -73,8 +83,7 @@ TEST_P(EndingSignalTest, DuringCalculationClosesReportsAsEscDoes) {
   if (!c.hang_up) {
     // Only further sample sizes, no closing messages, no key wait.
     const std::string after(s.screen_after(at_signal));
-    EXPECT_TRUE(std::regex_match(after, std::regex(R"((\rSample Size = \d+\.)*)")))
-        << escaped(after);
+    EXPECT_TRUE(only_sample_sizes(after)) << escaped(after);
     struct termios now;
     ASSERT_TRUE(s.modes(&now));
     EXPECT_EQ(now.c_lflag, found.c_lflag);
@@ -84,11 +93,10 @@ TEST_P(EndingSignalTest, DuringCalculationClosesReportsAsEscDoes) {
   // The plan report ends with the row of the sample size under way, n,
   // without the abort note, and its closing line break.
   const std::string plan = read_file(dir.in_work("kestor.out")).value_or("");
-  int n = 0;
-  char rest = 0;
   const std::string plan_row = last_line(plan);
-  ASSERT_EQ(std::sscanf(plan_row.c_str(), " %5d     0     *%c", &n, &rest), 1)
-      << escaped(plan_row);
+  const std::optional<int> last_n = plan_row_sample_size(plan_row);
+  ASSERT_TRUE(last_n.has_value()) << escaped(plan_row);
+  const int n = *last_n;
   EXPECT_GT(n, 200);
   EXPECT_FALSE(plan.ends_with("\r\n\r\n"));
   EXPECT_EQ(plan.find("Aborted"), std::string::npos);
@@ -107,11 +115,10 @@ TEST_P(EndingSignalTest, DuringCalculationClosesReportsAsEscDoes) {
     line = detail.substr(detail.rfind("\r\n", title) + 2);
     line.resize(line.find(" Kestor Details"));
   }
-  const std::regex row(
-      R"(^[ \d-]{5} ([ \d]{5}) [ \d]{4,}\.\d{3}    [ \d-]{5} [ \d]{5} [ \d]{5} [ \d-]{4}$)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(line, m, row)) << escaped(line);
-  EXPECT_EQ(std::stoi(m[1].str()), n - 1);
+  ASSERT_TRUE(is_detail_row(line)) << escaped(line);
+  char size_field[16];
+  std::snprintf(size_field, sizeof size_field, "%5d", n - 1);
+  EXPECT_EQ(line.substr(6, 5), size_field);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kCases),

@@ -8,19 +8,23 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <regex>
+#include <string_view>
 #include <string>
 
 #include "tests/e2e/batch_run.h"
-#include "tests/e2e/console_text.h"
+#include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::kExitKey;
 
 /// A tmpfs of 64 KiB mounted on a directory while the object lives.
 class SmallDisk {
@@ -93,27 +97,25 @@ TEST(FullDiskTest, DetailReportFillingTheDiskLeavesThePlanRowsMadeBefore) {
   // Whole rows after the header, the sample sizes rising, a page header
   // after every 30 rows, the last row without the line break that would
   // begin the next.
-  const std::regex row(R"(\r\n (\s{0,4}\d{1,5})( [ \d]{5}|     \*){2})");
   int rows = 0;
   int page = 1;
   int last_n = 1;
   std::size_t at = header.size();
-  for (;;) {
-    std::smatch m;
+  while (at < plan.size()) {
     if (rows == 30 * page) {
       const std::string next = page_header(++page);
       if (plan.compare(at, next.size(), next) != 0) break;
       at += next.size();
-    } else if (std::regex_search(plan.cbegin() + static_cast<std::ptrdiff_t>(at), plan.cend(), m,
-                                 row, std::regex_constants::match_continuous)) {
-      const int n = std::stoi(m[1].str());
-      EXPECT_GT(n, last_n);
-      last_n = n;
-      ++rows;
-      at += static_cast<std::size_t>(m.length(0));
-    } else {
-      break;
+      continue;
     }
+    if (plan.compare(at, 2, "\r\n") != 0) break;
+    const std::size_t end = std::min(plan.find("\r\n", at + 2), plan.size());
+    const std::optional<int> n = plan_row_sample_size(std::string_view(plan).substr(at + 2, end - at - 2));
+    if (!n) break;
+    EXPECT_GT(*n, last_n);
+    last_n = *n;
+    ++rows;
+    at = end;
   }
   EXPECT_EQ(at, plan.size()) << "not a row: " << escaped(plan.substr(at));
   // The rows of more than a page had been made when the detail report

@@ -8,12 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/scratch_dir.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::closing_messages;
+using testing::kContinueKey;
+using testing::kInterruptPrompt;
+using testing::kQuestions;
 
 constexpr char kShell[] = "/bin/bash";
 constexpr std::string_view kCtrlZ = "\x1a";

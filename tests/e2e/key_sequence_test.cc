@@ -12,27 +12,24 @@
 #include <string_view>
 #include <thread>
 
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/golden.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
 
+using testing::closing_messages;
+using testing::kContinueKey;
+using testing::kInterruptPrompt;
+using testing::kStartKey;
+
 /// Ends at sample size 263 with the word store exhausted.
 constexpr char kScenario[] = "abort263";
 constexpr std::string_view kCtrlQ = "\x11";
-
-std::size_t count(std::string_view text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++n;
-  }
-  return n;
-}
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -50,7 +47,7 @@ class HeldRun {
   }
   PtySession& s() { return *session_; }
 
-  testing::AssertionResult hold_at_calculation() {
+  ::testing::AssertionResult hold_at_calculation() {
     if (auto r = s().wait_for(kContinueKey); !r) return r;
     if (auto r = s().press("k"); !r) return r;
     if (auto r = s().wait_for(kStartKey); !r) return r;
@@ -116,19 +113,26 @@ TEST(KeySequenceTest, StormOfRequestsAnsweredWithArrowsChangesNoReport) {
   HeldRun run(golden);
   ASSERT_TRUE(run.hold_at_calculation());
   PtySession& s = run.s();
+  // Requests keep coming, every 50 microseconds, until the run is over;
+  // every prompt gets an arrow key, and requests arrive while its bytes are
+  // read. The run goes on once the storm has begun.
   std::atomic<bool> storming = true;
+  std::atomic<int> sent = 0;
   std::thread storm([&] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (storming && std::chrono::steady_clock::now() < end) {
+    while (storming) {
       s.send_signal(SIGINT);
-      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      ++sent;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
+  while (sent < 10) pause_ms(1);
   s.send(kCtrlQ);
-  // Every prompt gets an arrow key; the requests keep coming while its
-  // bytes are read. Once the storm is over the prompts stop.
   int answered = 0;
-  while (s.wait_for(kInterruptPrompt, 2000)) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up &&
+         s.screen().find(closing_messages(golden.plan_name, golden.detail_name)) ==
+             std::string::npos &&
+         s.wait_for(kInterruptPrompt, 2000)) {
     if (!s.press(answered % 2 == 0 ? kArrowUp : std::string_view("\x1bOB"))) break;
     ++answered;
   }

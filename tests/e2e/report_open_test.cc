@@ -15,14 +15,20 @@
 #include <vector>
 
 #include "tests/e2e/batch_run.h"
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/golden.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::closing_messages;
+using testing::kBanner;
+using testing::kContinueKey;
+using testing::kStartKey;
+using testing::naming_messages;
 
 namespace fs = std::filesystem;
 

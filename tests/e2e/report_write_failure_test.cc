@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <string_view>
 
 #include "tests/e2e/batch_run.h"
 #include "tests/e2e/golden.h"
+#include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
 #include "tests/support/console_text.h"
@@ -79,16 +79,12 @@ const WriteFailureCase kCases[] = {
 /// The longest prefix of the plan report `plan`, at most `limit` bytes, that
 /// ends at the end of a row (see doc/plan-report.md for the row's layout).
 std::string whole_rows_prefix(const std::string& plan, std::size_t limit) {
-  static const std::regex row(R"(^ [ \d]{5}( [ \d]{5}|     \*){2}( \.\.\.Calculation Aborted\.)?$)");
   std::size_t end = 0;
   for (std::size_t start = 0; start < plan.size();) {
     std::size_t stop = plan.find("\r\n", start);
     if (stop == std::string::npos) stop = plan.size();
     if (stop > limit) break;
-    if (std::regex_match(plan.begin() + static_cast<std::ptrdiff_t>(start),
-                         plan.begin() + static_cast<std::ptrdiff_t>(stop), row)) {
-      end = stop;
-    }
+    if (plan_row_sample_size(std::string_view(plan).substr(start, stop - start))) end = stop;
     start = stop + 2;
   }
   return plan.substr(0, end);

@@ -10,14 +10,18 @@
 #include <cstring>
 #include <string>
 
-#include "tests/e2e/console_text.h"
 #include "tests/e2e/golden.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/shell_run.h"
 #include "tests/e2e/text_diff.h"
+#include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
+
+using testing::closing_messages;
+using testing::kExitKey;
+using testing::plan_written_lines;
 
 // abort271: plan report 4070 bytes, detail report 217122, beyond the file
 // size limit of `ulimit -f 100` in 512- and in 1024-byte blocks alike.
