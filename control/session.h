@@ -75,6 +75,7 @@ class Session final : public SearchObserver, public InterruptPoint {
   PlanParameters params_;
   PlanState state_;
   FactorLedger ledger_;
+  /// Present iff the detail report is open.
   std::optional<DetailReport> detail_report_;
   PlanReport plan_report_;
   bool finishing_ = false;
