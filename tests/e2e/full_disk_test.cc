@@ -81,7 +81,9 @@ TEST(FullDiskTest, DetailReportFillingTheDiskLeavesThePlanRowsMadeBefore) {
   SmallDisk disk(dir.work());
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to mount: " << std::strerror(disk.error());
 
-  const BatchResult run = run_without_terminal(dir, kEndless);
+  // The whole run takes half a minute optimised, several under the
+  // sanitizers.
+  const BatchResult run = run_without_terminal(dir, kEndless, {}, 10 * 60 * 1000);
   EXPECT_EQ(run.status, 1);
   const std::string no_space = std::strerror(ENOSPC);
   EXPECT_EQ(run.err, "\nKESTOR could not write kestor.out: " + no_space +
