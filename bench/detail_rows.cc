@@ -14,7 +14,7 @@ namespace kestor::bench {
 int run_session(const Workload& workload, ByteSink& plan_sink, ByteSink& detail_sink) {
   ReportStream plan_stream(plan_sink);
   ReportStream detail_stream(detail_sink);
-  ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream, &detail_stream, 'y'};
+  ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream, &detail_stream};
   // Ctrl-C once the sample size after the last one is shown; ESC then
   // answers the interrupt prompt, after the keys of the explanation and the
   // start.

@@ -1,10 +1,14 @@
 // Console output written straight to the descriptors: nothing is held back
-// while the run waits, and a write that a signal interrupts is completed.
+// while the run waits, and a write that a signal interrupts is completed,
+// unless the signal asks the run to end. A console that cannot take the
+// text (a closed pipe, a terminal gone) loses it; the reports do not depend
+// on it.
 #include "control/console.h"
 
 #include <cerrno>
 #include <unistd.h>
 
+#include "control/interrupt.h"
 #include "control/keyboard.h"
 
 namespace kestor {
@@ -15,6 +19,9 @@ void write_all(int fd, std::string_view text) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
+    // A request to end may have cut the write short: the run is to get on
+    // to its reports, not wait for a terminal that holds its output.
+    if (ending_signal() != 0) return;
     const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;

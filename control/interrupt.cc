@@ -1,14 +1,26 @@
-// SIGINT handling: the handler only stores a flag.
+// Request signals: the handlers only store flags.
 #include "control/interrupt.h"
 
-#include <cerrno>
-#include <poll.h>
-#include <time.h>
+#include <initializer_list>
+#include <unistd.h>
+
+#include "control/keyboard.h"
 
 namespace kestor {
 
 namespace {
 volatile std::sig_atomic_t g_interrupt_requested = 0;
+volatile std::sig_atomic_t g_ending_signal = 0;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void on_ending_signal(int signal_number) {
+  // The first request waits for the run's next safe point; a second one
+  // does not: the run may be held where it cannot get there (a console
+  // write that the terminal stops).
+  if (g_ending_signal != 0) end_by_signal(signal_number);
+  g_ending_signal = signal_number;
+}
 }  // namespace
 
 extern "C" void on_interrupt(int) { g_interrupt_requested = 1; }
@@ -21,6 +33,22 @@ bool arm_interrupt() {
   return sigaction(SIGINT, &action, nullptr) == 0;
 }
 
+void arm_ending_signals() {
+  for (const int signal_number : kEndingSignals) {
+    struct sigaction previous {};
+    if (::sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    // Without SA_RESTART: a console write that the terminal holds returns,
+    // so that the run can get on to its reports.
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
 bool take_interrupt_request() {
   if (g_interrupt_requested == 0) return false;
   g_interrupt_requested = 0;
@@ -29,28 +57,25 @@ bool take_interrupt_request() {
 
 bool interrupt_pending() { return g_interrupt_requested != 0; }
 
-int wait_readable(int fd, int timeout_ms) {
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigprocmask(SIG_BLOCK, &block, &previous);
-  int result = -1;
-  if (g_interrupt_requested == 0) {
-    struct pollfd p = {fd, POLLIN, 0};
-    struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    // ppoll unblocks SIGINT only for the wait itself.
-    const int ready = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
-    if (ready > 0) {
-      result = (p.revents & POLLNVAL) != 0 ? -2 : 1;
-    } else if (ready == 0) {
-      result = 0;
-    } else {
-      result = errno == EINTR ? -1 : -2;
-    }
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return result;
+int ending_signal() { return g_ending_signal; }
+
+void end_by_signal(int signal_number) {
+  restore_terminal();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);  // not reached: the default action ends the process
+}
+
+void add_request_signals(sigset_t* set) {
+  sigaddset(set, SIGINT);
+  for (const int signal_number : kEndingSignals) sigaddset(set, signal_number);
 }
 
 }  // namespace kestor

@@ -13,12 +13,12 @@ inline constexpr uint16_t kEscapeKey = 0x011B;
 inline constexpr uint16_t kSequenceKey = 0xE01B;
 /// Key code returned when there is no keyboard to wait for: Enter.
 inline constexpr uint16_t kNoKeyboardKey = 0x1C0D;
-/// Result of read_key_or_interrupt() when a signal ended the wait.
+/// Result of read_key_or_interrupt() when a request (see interrupt.h) ended the wait.
 inline constexpr int kKeyInterrupted = -1;
 
 /// Waits for one keystroke at the controlling terminal and returns its key
 /// code (scan code in the high byte, character in the low byte), or
-/// kKeyInterrupted when a signal arrived first. Without a controlling
+/// kKeyInterrupted when a request arrived first. Without a controlling
 /// terminal it returns kNoKeyboardKey at once.
 int read_key_or_interrupt();
 
@@ -29,8 +29,10 @@ inline int scan_code(uint16_t key) { return key >> 8; }
 /// async-signal-safe.
 void restore_terminal();
 
-/// Makes SIGTERM, SIGHUP and SIGQUIT put the terminal back before they end
-/// the process as they otherwise would. Signals ignored at start stay ignored.
+/// Makes the signals that end the process by default put the terminal back
+/// before they do, and Ctrl-Z (SIGTSTP) put it back before the process
+/// stops; a key wait takes its mode again when the process continues.
+/// Signals ignored at start stay ignored.
 void guard_terminal();
 
 }  // namespace kestor

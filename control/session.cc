@@ -8,14 +8,24 @@
 
 namespace kestor {
 
+namespace {
+
+std::optional<DetailReport> detail_report_of(const PlanParameters& params,
+                                             const ReportFiles& files) {
+  if (files.detail_stream == nullptr) return std::nullopt;
+  return std::optional<DetailReport>(std::in_place, params, files.plan_name,
+                                     *files.detail_stream);
+}
+
+}  // namespace
+
 Session::Session(Console& console, const ReportFiles& files)
     : console_(console),
       files_(files),
       ledger_(this),
-      detail_report_(params_, files.plan_name,
-                     files.detail_stream != nullptr ? *files.detail_stream : *files.plan_stream),
+      detail_report_(detail_report_of(params_, files)),
       plan_report_(params_, state_, *files.plan_stream,
-                   files.detail == 'y' ? &detail_report_ : nullptr) {}
+                   detail_report_ ? &*detail_report_ : nullptr) {}
 
 int Session::run(ByteSource& answers) {
   console_.write("\n\nThis software designs item-by-item sequential sampling plans using");
@@ -71,40 +81,50 @@ int Session::finish() {
   take_interrupt_request();
 
   plan_report_.end_report();
-  const bool detail_open = files_.detail == 'y';
-  if (detail_open) detail_report_.end_report();
-  // A report that did not reach its file is not announced as written.
-  const bool plan_written = files_.plan_stream->flush();
-  const bool detail_written = !detail_open || files_.detail_stream->flush();
+  if (detail_report_) detail_report_->end_report();
+  files_.plan_stream->flush();
+  if (detail_report_) files_.detail_stream->flush();
+  // Asked to end by a signal: the reports are closed, and the process ends
+  // by the signal without a word.
+  if (ending_signal() != 0) return 1;
+
   int status = 0;
-
-  auto write_failure = [&](std::string_view name, int error) {
-    Text line;
-    format_to(line, "\nKESTOR could not write %s: %s\n", {name, std::strerror(error)});
-    console_.write_error(line.view());
-    status = 1;
-  };
-
-  if (plan_written) {
+  if (report_kept(files_.plan_name, *files_.plan_stream)) {
     console_.print("\n\nKESTOR wrote an Output File named... %s\n", {files_.plan_name});
     console_.print("\nYou can use the DOS invocation...  TYPE %s\n", {files_.plan_name});
     console_.write("\nto review the proposed Sequential Sampling Plan.\n");
   } else {
-    write_failure(files_.plan_name, files_.plan_stream->error());
+    status = 1;
   }
-  if (detail_open) {
-    if (detail_written) {
+  if (detail_report_) {
+    if (report_kept(files_.detail_name, *files_.detail_stream)) {
       console_.print("\n\nKESTOR also wrote a file named %s\n", {files_.detail_name});
       console_.write("\nof relatively esoteric, detailed calculations.\n");
       console_.print("\nYou can view it with...  TYPE %s\n", {files_.detail_name});
     } else {
-      write_failure(files_.detail_name, files_.detail_stream->error());
+      status = 1;
     }
   }
 
   console_.write("\n\n\t\t <Press any key to Exit KESTOR. >");
   console_.read_key();  // a Ctrl-C here counts as the keystroke
   return status;
+}
+
+bool Session::report_kept(std::string_view name, const ReportStream& stream) {
+  // A report that did not reach its file, or whose file can no longer be
+  // found, is not announced as written.
+  Text line;
+  if (stream.failed()) {
+    format_to(line, "\nKESTOR could not write %s: %s\n", {name, std::strerror(stream.error())});
+  } else if (!stream.named()) {
+    format_to(line, "\nKESTOR wrote %s, but the file or its folder has since been deleted\n",
+              {name});
+  } else {
+    return true;
+  }
+  console_.write_error(line.view());
+  return false;
 }
 
 bool Session::wait_key() {
@@ -116,10 +136,12 @@ bool Session::wait_key() {
 }
 
 bool Session::halt_requested() {
+  if (ending_signal() != 0) return !finishing_;
   if (!take_interrupt_request() || finishing_) return false;
   for (;;) {
     console_.write(" ...Hit ESC to quit, any other key to Continue...\n\n");
     const int key = console_.read_key();
+    if (ending_signal() != 0) return true;
     // A further Ctrl-C at this prompt is a request of its own.
     if (key == kKeyInterrupted) {
       take_interrupt_request();
@@ -131,7 +153,7 @@ bool Session::halt_requested() {
 
 void Session::search_started() {
   plan_report_.begin_report();
-  if (files_.detail == 'y') detail_report_.write_opening_rows();
+  if (detail_report_) detail_report_->write_opening_rows();
 }
 
 bool Session::sample_size_started(int16_t n) {
@@ -141,7 +163,7 @@ bool Session::sample_size_started(int16_t n) {
 
 void Session::ratio_judged(int16_t def, int16_t size, double spr, int16_t lan, int16_t srn,
                            int16_t hii, int16_t zpw) {
-  if (files_.detail == 'y') detail_report_.write_row(def, size, spr, lan, srn, hii, zpw);
+  if (detail_report_) detail_report_->write_row(def, size, spr, lan, srn, hii, zpw);
 }
 
 void Session::sample_size_finished() { plan_report_.after_sample_size(); }

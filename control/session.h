@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "control/console.h"
@@ -18,14 +19,14 @@
 
 namespace kestor {
 
-/// The names and streams of the two report files. `detail` is 'y' while the
-/// detail report is open (detail_stream is then not null), 'n' otherwise.
+/// The names and streams of the two report files.
 struct ReportFiles {
   std::string_view plan_name;
   std::string_view detail_name;
   ReportStream* plan_stream = nullptr;
+  /// Null when the detail report could not be opened: the run goes on
+  /// without it.
   ReportStream* detail_stream = nullptr;
-  char detail = 'n';
 };
 
 class Session final : public SearchObserver, public InterruptPoint {
@@ -40,7 +41,8 @@ class Session final : public SearchObserver, public InterruptPoint {
   int run(ByteSource& answers);
 
   /// The finish sequence: last plan row, closing line breaks and messages,
-  /// the exit key wait. Returns the exit status.
+  /// the exit key wait. Returns the exit status. After a signal asking to
+  /// end (see ending_signal()) only the reports are closed.
   int finish();
 
   const PlanParameters& parameters() const { return params_; }
@@ -64,13 +66,17 @@ class Session final : public SearchObserver, public InterruptPoint {
   bool wait_key();
   /// The console message of a capacity that ran out.
   void report_exhausted(SearchEnd end);
+  /// True iff the report reached its file in full and the file can still be
+  /// found; otherwise says why on standard error.
+  bool report_kept(std::string_view name, const ReportStream& stream);
 
   Console& console_;
   ReportFiles files_;
   PlanParameters params_;
   PlanState state_;
   FactorLedger ledger_;
-  DetailReport detail_report_;
+  /// Present iff the detail report is open.
+  std::optional<DetailReport> detail_report_;
   PlanReport plan_report_;
   bool finishing_ = false;
 };

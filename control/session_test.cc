@@ -38,7 +38,7 @@ struct LotHundred {
   StringSink detail_sink;
   ReportStream plan_stream{plan_sink};
   ReportStream detail_stream{detail_sink};
-  ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream, &detail_stream, 'y'};
+  ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream, &detail_stream};
   FakeConsole console;
 };
 
@@ -51,7 +51,7 @@ TEST(SessionTest, PlanThatNeverCompletesEndsAtTheLastSampleSize) {
   CountingSink detail_sink;
   ReportStream plan_stream(plan_sink);
   ReportStream detail_stream(detail_sink);
-  ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream, &detail_stream, 'y'};
+  ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream, &detail_stream};
   FakeConsole console;
   Session session(console, files);
   const std::string answers = "50 2 10 0.99999 0.90\n";
@@ -152,7 +152,7 @@ TEST(SessionTest, AReportNotWrittenInFullIsNotAnnouncedAsWritten) {
     FullSink full(100);
     ReportStream plan_stream(plan_fails ? static_cast<ByteSink&>(full) : good);
     ReportStream detail_stream(plan_fails ? static_cast<ByteSink&>(good) : full);
-    ReportFiles files{"lot17.out", "lot17.dtl", &plan_stream, &detail_stream, 'y'};
+    ReportFiles files{"lot17.out", "lot17.dtl", &plan_stream, &detail_stream};
     FakeConsole console;
     Session session(console, files);
     const std::string answers = "100 2 10 0.95 0.90";

@@ -1,25 +1,28 @@
-// Standard input read in blocks; waits end on interrupt requests.
+// Standard input read in blocks; waits end on requests.
 #include "control/stdin_source.h"
 
 #include <cerrno>
 #include <unistd.h>
+
+#include "control/wait.h"
 
 namespace kestor {
 
 int FdSource::peek() {
   while (pos_ == len_) {
     if (ended_) return kEnd;
-    const int ready = wait_readable(fd_, -1);
-    if (ready == -1) {
+    const WaitEnd end = wait_readable(fd_, -1);
+    if (end == WaitEnd::kRequest) {
       // The point takes the request whatever the user answers.
       if (point_ == nullptr) {
+        if (ending_signal() != 0) return kEnd;
         take_interrupt_request();
       } else if (point_->halt_requested()) {
         return kHalted;
       }
       continue;
     }
-    if (ready == -2) {
+    if (end != WaitEnd::kReadable) {
       ended_ = true;
       continue;
     }

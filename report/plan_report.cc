@@ -44,6 +44,7 @@ void PlanReport::write_row(int16_t n, int16_t lan, int16_t maxlan, int16_t srn,
     stream_.put("     *");
   }
   if (state_.aborted != 0) stream_.put(" ...Calculation Aborted.");
+  stream_.row_done();
   rows_on_page_ = static_cast<int16_t>(rows_on_page_ + 1);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestor {
@@ -30,6 +31,30 @@ bool FdSink::write(const char* data, std::size_t size) {
   return true;
 }
 
+bool FdSink::truncate(std::size_t size) {
+  while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool FdSink::named() const {
+  struct stat status;
+  return ::fstat(fd_, &status) != 0 || status.st_nlink > 0;
+}
+
+void ReportStream::deliver(const char* bytes, std::size_t size) {
+  if (failed_) return;
+  if (sink_.write(bytes, size)) {
+    written_ += size;
+    return;
+  }
+  failed_ = true;
+  error_ = sink_.error();
+  // Part of the bytes may have reached the file.
+  if (delivery_ == Delivery::kByRow) sink_.truncate(rows_end_);
+}
+
 void ReportStream::put(std::string_view text) {
   while (!text.empty()) {
     const std::size_t line = std::min(text.find('\n'), text.size());
@@ -44,10 +69,7 @@ void ReportStream::put_raw(const char* bytes, std::size_t size) {
   if (used_ + size > kBufferSize) {
     flush();
     if (size > kBufferSize) {
-      if (!failed_ && !sink_.write(bytes, size)) {
-        failed_ = true;
-        error_ = sink_.error();
-      }
+      deliver(bytes, size);
       return;
     }
   }
@@ -63,13 +85,15 @@ void ReportStream::print(const char* fmt, std::initializer_list<FormatArg> args)
 
 bool ReportStream::flush() {
   if (used_ > 0) {
-    if (!failed_ && !sink_.write(buffer_, used_)) {
-      failed_ = true;
-      error_ = sink_.error();
-    }
+    deliver(buffer_, used_);
     used_ = 0;
   }
   return !failed_;
+}
+
+void ReportStream::row_done() {
+  if (delivery_ != Delivery::kByRow) return;
+  if (flush()) rows_end_ = written_;
 }
 
 }  // namespace kestor

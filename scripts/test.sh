@@ -21,8 +21,8 @@ configure release
 cmake --build --preset release
 ctest --preset release
 # Everything again under AddressSanitizer and UndefinedBehaviorSanitizer; the
-# asan test preset leaves out the tests labelled slow: the one plan that runs
-# to sample size 32767.
+# asan test preset leaves out the tests labelled slow: the runs of a plan that
+# go on to sample size 32767.
 configure asan
 cmake --build --preset asan
 ctest --preset asan

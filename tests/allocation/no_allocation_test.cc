@@ -48,7 +48,7 @@ TEST_P(NoAllocationTest, WholeRunFromTheStartKeyOn) {
   ReportStream plan_stream(plan_sink);
   ReportStream detail_stream(detail_sink);
   ReportFiles files{"kestor.out", "kestor.dtl", &plan_stream,
-                    c.detail_open ? &detail_stream : nullptr, c.detail_open ? 'y' : 'n'};
+                    c.detail_open ? &detail_stream : nullptr};
   FakeConsole console;
   // Room for all the console text of the run, taken before it, so that
   // keeping the text allocates nothing.

@@ -84,7 +84,7 @@ TEST_P(FileNamingTest, NamesOpensAndAnnouncesReports) {
   const BatchResult run = run_without_terminal(dir, golden.answers, c.args);
 
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.errors);
   const std::string messages =
       c.messages.empty() ? "The output file is to be: " + c.plan_name + "\n" : c.messages;
   EXPECT_EQ(naming_messages(run.out), messages);

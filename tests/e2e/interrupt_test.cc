@@ -9,6 +9,7 @@
 
 #include "tests/e2e/golden.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
 #include "tests/support/console_text.h"
@@ -37,56 +38,11 @@ constexpr std::string_view kCtrlQ = "\x11";
   return s.wait_for(kStartKey);
 }
 
-std::size_t count(std::string_view text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++n;
-  }
-  return n;
-}
-
-/// The last line of `text`, which must end with CR LF, without it.
-std::string last_line(const std::string& text) {
-  if (!text.ends_with("\r\n")) return "(no CR LF at the end)";
-  const std::size_t end = text.size() - 2;
-  const std::size_t start = text.rfind("\r\n", end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 2, end - start - 2);
-}
-
 /// `screen` without the terminal's echo of Ctrl-C, which may land before or
 /// after the program's text of the moment.
 std::string without_echo_of_ctrl_c(std::string screen) {
   for (std::size_t at; (at = screen.find("^C")) != std::string::npos;) screen.erase(at, 2);
   return screen;
-}
-
-/// Takes `width` characters, each one of `allowed`, from the front of `text`.
-bool take(std::string_view& text, std::size_t width, std::string_view allowed) {
-  if (text.size() < width) return false;
-  for (std::size_t i = 0; i < width; ++i) {
-    if (allowed.find(text[i]) == std::string_view::npos) return false;
-  }
-  text.remove_prefix(width);
-  return true;
-}
-
-/// True iff `line` begins with a complete row of the detail report: def and
-/// size, SPR with 3 decimals in 8 or more columns, lan, srn, hii and zpw.
-bool is_detail_row(std::string_view line) {
-  constexpr std::string_view kDigits = "0123456789";
-  constexpr std::string_view kPadded = " 0123456789";
-  constexpr std::string_view kSigned = " -0123456789";
-  if (!take(line, 5, kSigned) || !take(line, 1, " ") || !take(line, 5, kPadded) ||
-      !take(line, 1, " ")) {
-    return false;
-  }
-  const std::size_t point = line.find('.');
-  return point != std::string_view::npos && point >= 4 && take(line, point, kPadded) &&
-         take(line, 1, ".") && take(line, 3, kDigits) && take(line, 4, " ") &&
-         take(line, 5, kSigned) && take(line, 1, " ") && take(line, 5, kPadded) &&
-         take(line, 1, " ") && take(line, 5, kPadded) && take(line, 1, " ") &&
-         take(line, 4, kSigned);
 }
 
 /// How often the prompt continues a line "\rSample Size = <n>." on `screen`.

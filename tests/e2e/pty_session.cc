@@ -37,6 +37,7 @@ constexpr std::size_t kScreenTail = 3000;
 
 PtySession::PtySession(const std::string& work_dir, const PtyOptions& options) {
   std::vector<char*> argv = program_argv(options.args);
+  if (!options.program.empty()) argv[0] = const_cast<char*>(options.program.c_str());
   const std::string& stdin_path = options.stdin_path;
   struct winsize size = {};
   size.ws_row = 25;
@@ -66,7 +67,7 @@ PtySession::PtySession(const std::string& work_dir, const PtyOptions& options) {
       ::close(in);
     }
     if (::chdir(work_dir.c_str()) != 0) ::_exit(126);
-    ::execv(KESTOR_BINARY, argv.data());
+    ::execv(options.program.empty() ? KESTOR_BINARY : options.program.c_str(), argv.data());
     ::_exit(127);
   }
   if (pid_ < 0) {
@@ -209,6 +210,13 @@ void PtySession::send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void PtySession::hang_up() {
+  read_some(0);
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  closed_ = true;
 }
 
 ::testing::AssertionResult PtySession::stays_quiet(int ms) {

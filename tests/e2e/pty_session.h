@@ -26,6 +26,9 @@ inline constexpr std::string_view kCtrlC = "\x03";
 inline constexpr std::string_view kCtrlS = "\x13";
 
 struct PtyOptions {
+  /// Not empty: this program runs on the terminal instead (a shell, to
+  /// start the program under job control).
+  std::string program;
   std::vector<std::string> args;  ///< the command line after the program's name
   /// Not empty: standard input is this file, and only the key waits read
   /// the terminal.
@@ -72,6 +75,9 @@ class PtySession {
   bool modes(struct termios* out) const;
   /// Sends `bytes` to the terminal at once.
   void send(std::string_view bytes);
+  /// Closes the terminal as closing its window does: the program, its
+  /// controlling process, gets SIGHUP. The screen ends here.
+  void hang_up();
 
   /// Keeps reading for `ms` milliseconds; succeeds iff nothing stands on the
   /// screen after the cursor by then and the program is still running.

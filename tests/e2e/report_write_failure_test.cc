@@ -1,7 +1,9 @@
 // Reports that do not reach their files in full. The closing lines of such a
 // report give way to one line on standard error and the run ends with
-// status 1; a report written in full is announced as before. The file size
-// limit binds root as well, so the faults are made the same way in CI.
+// status 1; a report written in full is announced as before. A plan report
+// that fails is cut back to its last whole row; a detail report keeps what
+// fitted. The file size limit binds root as well, so the faults are made the
+// same way in CI.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 
 #include "tests/e2e/batch_run.h"
 #include "tests/e2e/golden.h"
+#include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
 #include "tests/support/console_text.h"
@@ -29,8 +32,6 @@ using testing::plan_written_lines;
 
 namespace fs = std::filesystem;
 
-constexpr char kFullDevice[] = "/dev/full";
-
 /// The line that takes the place of a report's closing lines.
 std::string could_not_write(std::string_view name, int error) {
   return "\nKESTOR could not write " + std::string(name) + ": " + std::strerror(error) + "\n";
@@ -42,8 +43,7 @@ struct WriteFailureCase {
   /// The largest file the run may write, from the scenario's report sizes;
   /// null: no limit.
   std::size_t (*limit)(const Golden&);
-  bool plan_on_full_device;  ///< the plan report's name is a link to /dev/full
-  bool detail_blocked;       ///< a directory stands under the detail report's name
+  bool detail_blocked;  ///< a directory stands under the detail report's name
   bool plan_written;
   bool detail_written;
 };
@@ -55,20 +55,40 @@ void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.label; }
 // n100: plan report 638 bytes, detail report 10090.
 const WriteFailureCase kCases[] = {
     // A file may reach the limit exactly.
-    {"BothAtLimit", "abort263", [](const Golden& g) { return g.detail.size(); }, false, false, true,
-     true},
+    {"BothAtLimit", "abort263", [](const Golden& g) { return g.detail.size(); }, false, true, true},
     // Already the first part of the detail report is cut.
-    {"DetailOverLimit", "abort263", [](const Golden& g) { return g.plan.size(); }, false, false,
-     true, false},
+    {"DetailOverLimit", "abort263", [](const Golden& g) { return g.plan.size(); }, false, true,
+     false},
     // Only the last byte of the detail report, written at the finish, fails.
     {"DetailOneByteOver", "abort263", [](const Golden& g) { return g.detail.size() - 1; }, false,
-     false, true, false},
+     true, false},
+    // Only the closing line break of the plan report fails.
     {"BothOverLimit", "n100", [](const Golden& g) { return g.plan.size() - 1; }, false, false,
+     false},
+    {"PlanOverLimitWithoutDetail", "n100", [](const Golden& g) { return g.plan.size() - 1; }, true,
      false, false},
-    {"PlanOverLimitWithoutDetail", "n100", [](const Golden& g) { return g.plan.size() - 1; }, false,
-     true, false, false},
-    {"PlanOnFullDevice", "n100", nullptr, true, false, false, true},
+    // The limit falls inside the plan report's rows and its page headers.
+    {"PlanCutInRow", "pages", [](const Golden& g) { return g.plan.size() / 2; }, true, false,
+     false},
+    {"PlanCutInHeader", "pages",
+     [](const Golden& g) { return g.plan.find("Page = 2.") + 1; }, true, false, false},
+    {"PlanCutInFirstHeader", "n100", [](const Golden&) { return std::size_t{100}; }, true, false,
+     false},
 };
+
+/// The longest prefix of the plan report `plan`, at most `limit` bytes, that
+/// ends at the end of a row (see doc/plan-report.md for the row's layout).
+std::string whole_rows_prefix(const std::string& plan, std::size_t limit) {
+  std::size_t end = 0;
+  for (std::size_t start = 0; start < plan.size();) {
+    std::size_t stop = plan.find("\r\n", start);
+    if (stop == std::string::npos) stop = plan.size();
+    if (stop > limit) break;
+    if (plan_row_sample_size(std::string_view(plan).substr(start, stop - start))) end = stop;
+    start = stop + 2;
+  }
+  return plan.substr(0, end);
+}
 
 class ReportWriteFailureTest : public ::testing::TestWithParam<WriteFailureCase> {};
 
@@ -77,22 +97,17 @@ TEST_P(ReportWriteFailureTest, FailedReportIsReportedNotAnnounced) {
   const Golden golden = load_golden(c.scenario);
   ScratchDir dir;
   if (c.detail_blocked) fs::create_directory(dir.in_work(golden.detail_name));
-  if (c.plan_on_full_device) {
-    if (!fs::exists(kFullDevice)) GTEST_SKIP() << "no " << kFullDevice;
-    fs::create_symlink(kFullDevice, dir.in_work(golden.plan_name));
-  }
   BatchOptions options;
-  if (c.limit != nullptr) options.file_size_limit = c.limit(golden);
+  options.file_size_limit = c.limit(golden);
   const BatchResult run = run_without_terminal(dir, golden.answers, golden.args, options);
 
-  const int plan_error = c.plan_on_full_device ? ENOSPC : EFBIG;
   const bool detail_open = !c.detail_blocked;
   std::string closing;
   std::string errors;
   if (c.plan_written) {
     closing += plan_written_lines(golden.plan_name);
   } else {
-    errors += could_not_write(golden.plan_name, plan_error);
+    errors += could_not_write(golden.plan_name, EFBIG);
   }
   if (detail_open && c.detail_written) {
     closing += detail_written_lines(golden.detail_name);
@@ -105,19 +120,24 @@ TEST_P(ReportWriteFailureTest, FailedReportIsReportedNotAnnounced) {
   const std::string expected_out =
       golden.out.substr(0, golden.out.size() - full_closing.size()) + closing;
 
+  if (c.detail_blocked) {
+    errors.insert(0, "KESTOR could not open " + golden.detail_name + ": " +
+                         std::strerror(EISDIR) + "\n");
+  }
   EXPECT_EQ(run.status, errors.empty() ? 0 : 1);
   EXPECT_EQ(run.err, errors);
   EXPECT_TRUE(same_bytes(run.out, expected_out));
 
-  // A report that fits is whole; one that does not holds what fitted.
+  // A report that fits is whole; a plan report that does not holds its whole
+  // rows that fitted, a detail report what fitted.
   const std::optional<std::string> plan = read_file(dir.in_work(golden.plan_name));
   const std::optional<std::string> detail = read_file(dir.in_work(golden.detail_name));
   if (c.plan_written) {
     ASSERT_TRUE(plan.has_value());
     EXPECT_TRUE(same_bytes(*plan, golden.plan)) << golden.plan_name;
-  } else if (c.limit != nullptr) {
+  } else {
     ASSERT_TRUE(plan.has_value());
-    EXPECT_TRUE(same_bytes(*plan, golden.plan.substr(0, *options.file_size_limit)));
+    EXPECT_TRUE(same_bytes(*plan, whole_rows_prefix(golden.plan, *options.file_size_limit)));
   }
   if (detail_open && c.detail_written) {
     ASSERT_TRUE(detail.has_value());

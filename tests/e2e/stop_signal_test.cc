@@ -1,12 +1,13 @@
-// The program stopped from outside while it waits for a key, its terminal
-// in the key mode: it puts the terminal back as it found it and dies of the
-// signal that stopped it.
+// The program ended from outside while it waits for a key, its terminal in
+// the key mode: it puts the terminal back as it found it and dies of the
+// signal that ended it.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "tests/e2e/pty_session.h"
@@ -67,16 +68,12 @@ TEST_P(StopSignalTest, AtKeyWaitLeavesTerminalAsFound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+// The three that ask the run to end, and some that end it by their default
+// action.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           switch (info.param) {
-                             case SIGTERM:
-                               return std::string("SIGTERM");
-                             case SIGHUP:
-                               return std::string("SIGHUP");
-                             default:
-                               return std::string("SIGQUIT");
-                           }
+                           return std::string("SIG") + ::sigabbrev_np(info.param);
                          });
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tests/support/base_names.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace kestor::testing {
 
 namespace {
@@ -23,6 +26,11 @@ std::string to_be(const std::string& plan_name) {
 
 std::string cannot_open(const std::string& plan_name) {
   return "Cannot open output file: " + plan_name + "\n";
+}
+
+/// The line on standard error that gives the reason.
+std::string why(const std::string& name, int error) {
+  return "KESTOR could not open " + name + ": " + std::strerror(error) + "\n";
 }
 
 const char kDefault[] = "...using default output file name, kestor.out.\n";
@@ -105,25 +113,31 @@ const std::vector<BaseNameCase>& base_name_cases() {
       // A plan report that cannot be created falls back to kestor.out; the
       // detail report keeps the name, in the directory named.
       {"PlanBlocked", {"lot17"}, "lot17", false, "kestor.out", "lot17.dtl", {"lot17.out"},
-       to_be("lot17.out") + cannot_open("lot17.out") + kDefault},
+       to_be("lot17.out") + cannot_open("lot17.out") + kDefault, 0, why("lot17.out", EISDIR)},
       {"FallbackFromSubdirectory", {"sub/xy"}, "sub/xy", false, "kestor.out", "sub/xy.dtl",
-       {"sub/xy.out"}, to_be("sub/xy.out") + cannot_open("sub/xy.out") + kDefault},
+       {"sub/xy.out"}, to_be("sub/xy.out") + cannot_open("sub/xy.out") + kDefault, 0,
+       why("sub/xy.out", EISDIR)},
       // Neither nodir/x.out nor nodir/x.dtl can be made.
       {"MissingDirectory", {"nodir/x"}, "nodir/x", false, "kestor.out", "", {},
-       to_be("nodir/x.out") + cannot_open("nodir/x.out") + kDefault},
+       to_be("nodir/x.out") + cannot_open("nodir/x.out") + kDefault, 0,
+       why("nodir/x.out", ENOENT) + why("nodir/x.dtl", ENOENT)},
       {"PlanAndFallbackBlocked", {"lot17"}, "lot17", false, "", "", {"lot17.out", "kestor.out"},
-       to_be("lot17.out") + cannot_open("lot17.out") + kDefaultBlocked, 1},
+       to_be("lot17.out") + cannot_open("lot17.out") + kDefaultBlocked, 1,
+       why("lot17.out", EISDIR) + why("kestor.out", EISDIR)},
       {.label = "DefaultBlocked",
        .args = {},
        .blocking_dirs = {"kestor.out"},
        .messages = kDefaultBlocked,
-       .status = 1},
-      // Without the detail report the run goes on, and says nothing of it.
+       .status = 1,
+       .errors = why("kestor.out", EISDIR)},
+      // Without the detail report the run goes on, and says why on standard
+      // error.
       {.label = "DetailBlocked",
        .args = {},
        .plan_name = "kestor.out",
        .blocking_dirs = {"kestor.dtl"},
-       .messages = kDefault},
+       .messages = kDefault,
+       .errors = why("kestor.dtl", EISDIR)},
   };
   // clang-format on
   return cases;

@@ -28,6 +28,8 @@ struct BaseNameCase {
   /// "The output file is to be: " with plan_name.
   std::string messages = "";
   int status = 0;
+  /// Standard error: why each report that cannot be opened cannot be.
+  std::string errors = "";
 };
 
 /// Every case, in the order of the rule's parts.
