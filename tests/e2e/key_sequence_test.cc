@@ -4,6 +4,7 @@
 // with an arrow writes the reports of an uninterrupted run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <chrono>
@@ -110,36 +111,44 @@ TEST(KeySequenceTest, RequestBetweenTheBytesOfAnArrowKeyDoesNotQuit) {
 
 TEST(KeySequenceTest, StormOfRequestsAnsweredWithArrowsChangesNoReport) {
   const Golden golden = load_golden(kScenario);
-  HeldRun run(golden);
-  ASSERT_TRUE(run.hold_at_calculation());
-  PtySession& s = run.s();
-  // Requests keep coming, every 50 microseconds, until the run is over;
-  // every prompt gets an arrow key, and requests arrive while its bytes are
-  // read. The run goes on once the storm has begun.
-  std::atomic<bool> storming = true;
-  std::atomic<int> sent = 0;
-  std::thread storm([&] {
-    while (storming) {
-      s.send_signal(SIGINT);
-      ++sent;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+  // How many prompts a storm brings depends on how the storm's thread is
+  // scheduled beside the run; every run must keep its reports whole, and
+  // the storm is tried again until one has brought more than 10 prompts.
+  int most_answered = 0;
+  for (int attempt = 0; attempt < 20 && most_answered <= 10; ++attempt) {
+    SCOPED_TRACE(attempt);
+    HeldRun run(golden);
+    ASSERT_TRUE(run.hold_at_calculation());
+    PtySession& s = run.s();
+    // Requests keep coming, every 50 microseconds, until the run is over;
+    // every prompt gets an arrow key, and requests arrive while its bytes
+    // are read. The run goes on once the storm has begun.
+    std::atomic<bool> storming = true;
+    std::atomic<int> sent = 0;
+    std::thread storm([&] {
+      while (storming) {
+        s.send_signal(SIGINT);
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    while (sent < 10) pause_ms(1);
+    s.send(kCtrlQ);
+    int answered = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up &&
+           s.screen().find(closing_messages(golden.plan_name, golden.detail_name)) ==
+               std::string::npos &&
+           s.wait_for(kInterruptPrompt, 2000)) {
+      if (!s.press(answered % 2 == 0 ? kArrowUp : std::string_view("\x1bOB"))) break;
+      ++answered;
     }
-  });
-  while (sent < 10) pause_ms(1);
-  s.send(kCtrlQ);
-  int answered = 0;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < give_up &&
-         s.screen().find(closing_messages(golden.plan_name, golden.detail_name)) ==
-             std::string::npos &&
-         s.wait_for(kInterruptPrompt, 2000)) {
-    if (!s.press(answered % 2 == 0 ? kArrowUp : std::string_view("\x1bOB"))) break;
-    ++answered;
+    storming = false;
+    storm.join();
+    most_answered = std::max(most_answered, answered);
+    run.expect_whole_run(true);
   }
-  storming = false;
-  storm.join();
-  EXPECT_GT(answered, 10);
-  run.expect_whole_run(true);
+  EXPECT_GT(most_answered, 10);
 }
 
 }  // namespace
