@@ -327,7 +327,7 @@ TEST(OcCurveTest, MemoryFollowsTheWindowNotTheSampleSizes) {
 }
 
 TEST(OcCurveTest, ChosenLotsMatchTheWholeCurve) {
-  const SamplingPlan plan = design_classic_plan(parameters(300, 5, 40, 0.95, 0.90)).plan;
+  const SamplingPlan plan = design_classic_plan(plan_parameters(300, 5, 40, 0.95, 0.90)).plan;
   const std::vector<OcPoint> all = evaluate_oc(plan, 1);
   const std::vector<int32_t> ks = {0, 4, 5, 6, 39, 40, 41, 299, 300};
   std::size_t reported = 0;

@@ -66,7 +66,7 @@ PtySession::PtySession(const std::string& work_dir, const PtyOptions& options) {
       ::close(in);
     }
     if (::chdir(work_dir.c_str()) != 0) ::_exit(126);
-    ::execv(KESTOR_BINARY, argv.data());
+    ::execv(options.program.empty() ? KESTOR_BINARY : options.program.c_str(), argv.data());
     ::_exit(127);
   }
   if (pid_ < 0) {

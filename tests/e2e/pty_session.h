@@ -26,6 +26,8 @@ inline constexpr std::string_view kCtrlC = "\x03";
 inline constexpr std::string_view kCtrlS = "\x13";
 
 struct PtyOptions {
+  /// The program to run; empty: kestor.
+  std::string program;
   std::vector<std::string> args;  ///< the command line after the program's name
   /// Not empty: standard input is this file, and only the key waits read
   /// the terminal.
