@@ -265,6 +265,7 @@ std::vector<OcPoint> evaluate_single_plan(int32_t lot_size, const SinglePlan& si
   for (std::size_t i = 0; i < count; ++i) {
     const int32_t k = ks.empty() ? static_cast<int32_t>(i) : ks[i];
     OcPoint& point = points[i];
+    point.k = k;
     const double accept = hypergeometric_cdf(single.c, n, k, N);
     // E[d; d <= c] = (n k / N) P(X' <= c - 1) for X' ~ h(.; n - 1, k - 1, N - 1).
     const double accepted_count = k == 0

@@ -1,4 +1,15 @@
 // The forward recursion over the undecided states.
+//
+// Only the live window is held: the counts d of one sample size that neither
+// accept nor reject and that the lot can still produce, lo <= d <= hi, kept
+// in a buffer whose slot 0 is count lo - 1. A draw reads counts lo - 1 to
+// hi + 1, so a zero sits in the slot on either side of the window. The
+// window never widens by more than one count a draw, and the plan's numbers
+// narrow it, so the buffers grow to the widest window the walk meets and no
+// further: nothing is held per sample size or per item of the lot. Each
+// sample size costs the window's width, and the walk ends as soon as every
+// state is decided or has underflowed to 0, which for a lot far from K1 and
+// K2 comes within a few sample sizes.
 #include "engine/oc_curve.h"
 
 #include <algorithm>
@@ -7,27 +18,26 @@
 
 namespace kestor {
 
-OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace) {
-  const int N = plan.lot_size();
-  const int last = plan.last_sample_size();
-  // Index d + 1 holds count d, so that count -1 is a slot too.
-  const std::size_t slots = static_cast<std::size_t>(last) + 3;
-  if (workspace.before.size() < slots) workspace.before.resize(slots);
-  if (workspace.after.size() < slots) workspace.after.resize(slots);
-  if (workspace.inverse_lot_size != N ||
-      workspace.inverse.size() < static_cast<std::size_t>(last)) {
-    workspace.inverse.resize(static_cast<std::size_t>(last));
-    for (int n = 0; n < last; ++n) workspace.inverse[n] = 1.0 / static_cast<double>(N - n);
-    workspace.inverse_lot_size = N;
-  }
-  double* now = workspace.before.data() + 1;
-  double* next = workspace.after.data() + 1;
-  // now[d] for d in [lo, hi]: probability of having drawn n items, d of them
-  // nonconforming, without a decision. The undecided counts of a sample size
-  // lie strictly between its two numbers, so they always form one interval.
-  now[0] = 1.0;
-  int lo = 0;
-  int hi = 0;
+OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace) {
+  const int64_t N = plan.lot_size();
+  const int32_t last = plan.last_sample_size();
+  auto room = [](std::vector<double>& buffer, int64_t width) {
+    const std::size_t slots = static_cast<std::size_t>(width) + 2;
+    if (buffer.size() < slots) buffer.resize(std::max(slots, 2 * buffer.size()));
+    return buffer.data();
+  };
+  // now[d - base] for d in [lo, hi]: probability of having drawn n items, d
+  // of them nonconforming, without a decision. The undecided counts of a
+  // sample size lie strictly between its two numbers, so they always form
+  // one interval.
+  double* now = room(workspace.before, 1);
+  double* next = workspace.after.data();
+  int64_t lo = 0;
+  int64_t hi = 0;
+  int64_t base = -1;
+  now[0] = 0.0;
+  now[1] = 1.0;
+  now[2] = 0.0;
   bool live = true;
 
   double accept = 0.0;
@@ -37,110 +47,138 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace) {
   double accept_outgoing = 0.0;  // E[k - d on acceptance]
 
   PlanCursor cursor(plan);
-  for (int n = 0; n < last && live; ++n) {
+  for (int64_t n = 0; n < last && live; ++n) {
     // Draw item n + 1 out of the `left` items, of which k - d are
     // nonconforming. Counts the lot cannot produce (more than k nonconforming
     // or more than N - k conforming drawn) have probability 0 and are left out.
-    const int left = N - n;
-    const int size = n + 1;
-    const int new_lo = std::max(lo, size - (N - k));
-    const int new_hi = std::min(hi + 1, k);
-    now[lo - 1] = 0.0;
-    now[hi + 1] = 0.0;
-    const double inverse = workspace.inverse[static_cast<std::size_t>(n)];
+    const int64_t left = N - n;
+    const int64_t size = n + 1;
+    const int64_t new_lo = std::max(lo, size - (N - k));
+    const int64_t new_hi = std::min<int64_t>(hi + 1, k);
+    now[lo - 1 - base] = 0.0;
+    now[hi + 1 - base] = 0.0;
+    next = room(workspace.after, new_hi - new_lo + 1);
+    const int64_t next_base = new_lo - 1;
+    const double inverse = 1.0 / static_cast<double>(left);
     // From (n, d) a conforming item is drawn with probability
     // (left - (k - d)) / left, from (n, d - 1) a nonconforming one with
     // (k - d + 1) / left.
-    for (int d = new_lo; d <= new_hi; ++d) {
-      next[d] = now[d] * (static_cast<double>(left - k + d) * inverse) +
-                now[d - 1] * (static_cast<double>(k - d + 1) * inverse);
+    const double* from = now - base;
+    double* to = next - next_base;
+    for (int64_t d = new_lo; d <= new_hi; ++d) {
+      to[d] = from[d] * (static_cast<double>(left - k + d) * inverse) +
+              from[d - 1] * (static_cast<double>(k - d + 1) * inverse);
     }
     // A certain draw (all that is left nonconforming, or all conforming)
     // carries its state's probability on unchanged, exactly: it can only be
     // the draw into d = k or into d = size - (N - k), the interval's ends.
-    auto exact = [&](int d) {
-      const int conforming = left - k + d;
-      const int nonconforming = k - d + 1;
-      const double stay = conforming == left ? 1.0 : conforming * inverse;
-      const double move = nonconforming == left ? 1.0 : nonconforming * inverse;
-      next[d] = now[d] * stay + now[d - 1] * move;
+    auto exact = [&](int64_t d) {
+      const int64_t conforming = left - k + d;
+      const int64_t nonconforming = k - d + 1;
+      const double stay = conforming == left ? 1.0 : static_cast<double>(conforming) * inverse;
+      const double move =
+          nonconforming == left ? 1.0 : static_cast<double>(nonconforming) * inverse;
+      to[d] = from[d] * stay + from[d - 1] * move;
     };
     if (k <= new_hi && k >= new_lo) exact(k);
     if (size - (N - k) >= new_lo && size - (N - k) <= new_hi) exact(size - (N - k));
-    std::swap(now, next);
+    std::swap(workspace.before, workspace.after);
+    now = next;
+    base = next_base;
     lo = new_lo;
     hi = new_hi;
     if (size < 2) continue;  // sample size 1 is never judged
 
-    const PlanRow& step = cursor.at(size);
-    const int acceptance = step.acceptance.value_or(-1);
-    const int rejection = step.rejection.value_or(size + 1);
-    const int accept_hi = std::min(hi, acceptance);
+    const double* p = now - base;
+    const PlanRow& step = cursor.at(static_cast<int32_t>(size));
+    const int64_t acceptance = step.acceptance.value_or(-1);
+    const int64_t rejection = step.rejection ? *step.rejection : size + 1;
+    const int64_t accept_hi = std::min(hi, acceptance);
     double accepted = 0.0;
-    for (int d = lo; d <= accept_hi; ++d) {
-      accepted += now[d];
-      accept_outgoing += now[d] * static_cast<double>(k - d);
+    for (int64_t d = lo; d <= accept_hi; ++d) {
+      accepted += p[d];
+      accept_outgoing += p[d] * static_cast<double>(k - d);
     }
-    const int reject_lo = std::max({lo, rejection, acceptance + 1});
+    const int64_t reject_lo = std::max({lo, rejection, acceptance + 1});
     double rejected = 0.0;
-    for (int d = reject_lo; d <= hi; ++d) rejected += now[d];
+    for (int64_t d = reject_lo; d <= hi; ++d) rejected += p[d];
     accept += accepted;
     reject += rejected;
-    accept_items += accepted * size;
-    reject_items += rejected * size;
+    accept_items += accepted * static_cast<double>(size);
+    reject_items += rejected * static_cast<double>(size);
     lo = std::max(lo, acceptance + 1);
     hi = std::min(hi, rejection - 1);
     // States whose probability has run down to exactly 0 (it underflows
     // when a lot keeps a run going far past its likely decision) carry
     // nothing on; trimming them from the ends changes no result.
-    while (lo <= hi && now[lo] == 0.0) ++lo;
-    while (hi >= lo && now[hi] == 0.0) --hi;
+    while (lo <= hi && p[lo] == 0.0) ++lo;
+    while (hi >= lo && p[hi] == 0.0) --hi;
     live = lo <= hi;
   }
 
   double undecided = 0.0;
   if (live) {
-    for (int d = lo; d <= hi; ++d) undecided += now[d];
+    const double* p = now - base;
+    for (int64_t d = lo; d <= hi; ++d) undecided += p[d];
   }
   OcPoint point;
+  point.k = k;
   point.p_accept = accept;
   point.p_reject = reject;
   point.p_undecided = undecided;
-  point.asn = accept_items + reject_items + undecided * last;
-  point.aoq = accept_outgoing / N;
-  point.ati = accept_items + (reject + undecided) * N;
+  point.asn = accept_items + reject_items + undecided * static_cast<double>(last);
+  point.aoq = accept_outgoing / static_cast<double>(N);
+  point.ati = accept_items + (reject + undecided) * static_cast<double>(N);
   return point;
 }
 
-std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, unsigned threads) {
-  const int lots = plan.lot_size() + 1;
-  std::vector<OcPoint> points(static_cast<std::size_t>(lots));
+std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32_t> ks,
+                                 unsigned threads, const EvaluationProgress& progress) {
+  const std::size_t lots = ks.size();
+  std::vector<OcPoint> points(lots);
   // Lots are handed out in blocks from a shared counter: the cost per lot
-  // varies with k, so a fixed split would leave cores idle.
-  constexpr int kBlock = 64;
-  const int blocks = (lots + kBlock - 1) / kBlock;
+  // varies with k, so a fixed split would leave cores idle. The blocks are
+  // small, as one lot near K1 or K2 of a large plan takes milliseconds.
+  constexpr std::size_t kBlock = 8;
+  const std::size_t blocks = (lots + kBlock - 1) / kBlock;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = std::min(threads, static_cast<unsigned>(blocks));
-  std::atomic<int> next_block{0};
-  auto work = [&] {
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(blocks, 1)));
+  std::atomic<std::size_t> next_block{0};
+  std::atomic<std::size_t> done{0};
+  auto work = [&](bool reports) {
     OcWorkspace workspace;
-    for (int block = next_block++; block < blocks; block = next_block++) {
-      const int end = std::min(lots, (block + 1) * kBlock);
-      for (int k = block * kBlock; k < end; ++k) {
-        points[static_cast<std::size_t>(k)] = evaluate_lot(plan, k, workspace);
+    for (std::size_t block = next_block++; block < blocks; block = next_block++) {
+      const std::size_t end = std::min(lots, (block + 1) * kBlock);
+      for (std::size_t i = block * kBlock; i < end; ++i) {
+        points[i] = evaluate_lot(plan, ks[i], workspace);
       }
+      done += end - block * kBlock;
+      // Only the calling thread reports, so the callback needs no lock.
+      if (reports && progress) progress(done.load(), lots);
     }
   };
   if (threads <= 1) {
-    work();
+    work(true);
     return points;
   }
   std::vector<std::jthread> pool;
   pool.reserve(threads - 1);
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
-  work();
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, false);
+  work(true);
   for (std::jthread& thread : pool) thread.join();
   return points;
+}
+
+std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, unsigned threads) {
+  std::vector<int32_t> ks(static_cast<std::size_t>(plan.lot_size()) + 1);
+  for (std::size_t k = 0; k < ks.size(); ++k) ks[k] = static_cast<int32_t>(k);
+  return evaluate_oc(plan, ks, threads);
+}
+
+const OcPoint& oc_point_at(const std::vector<OcPoint>& points, int32_t k) {
+  const auto it = std::lower_bound(points.begin(), points.end(), k,
+                                   [](const OcPoint& p, int32_t value) { return p.k < value; });
+  return *it;
 }
 
 }  // namespace kestor

@@ -7,9 +7,15 @@
 // count: accept when d is at most its acceptance number, otherwise reject
 // when d is at least its rejection number, otherwise go on. The recursion
 // carries the probability of every undecided state (n, d) forward in double
-// precision; nothing is simulated and nothing is cut off.
+// precision; nothing is simulated, and only states whose probability has
+// underflowed to 0 are dropped. The memory a lot takes is the plan's widest
+// window of undecided counts, whatever the lot size.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "engine/plan.h"
@@ -18,6 +24,7 @@ namespace kestor {
 
 /// What the plan does with a lot holding k nonconforming items.
 struct OcPoint {
+  int32_t k = 0;  ///< The number of nonconforming items in the lot.
   double p_accept = 0.0;
   double p_reject = 0.0;
   /// The chance that the plan's last sample size passes without a decision
@@ -38,22 +45,33 @@ struct OcPoint {
 };
 
 /// Scratch storage of evaluate_lot(), reused from one k to the next: the
-/// probabilities of the undecided states before and after a draw.
+/// probabilities of the undecided counts before and after a draw, each as
+/// long as the widest window of undecided counts met so far plus two.
 struct OcWorkspace {
   std::vector<double> before;
   std::vector<double> after;
-  /// 1 / (N - n) for n = 0, 1, ...; worked out once for the lot size below.
-  std::vector<double> inverse;
-  int inverse_lot_size = 0;
 };
+
+/// Called by evaluate_oc() on its calling thread after each block of lots,
+/// with the number of lots done and the number asked for.
+using EvaluationProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 /// Evaluates the plan for a lot holding `k` nonconforming items.
 /// REQUIRES: 0 <= k <= plan.lot_size(), plan.last_sample_size() <= plan.lot_size().
-OcPoint evaluate_lot(const SamplingPlan& plan, int k, OcWorkspace& workspace);
+OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace);
+
+/// Evaluates the plan for each k of `ks`; element i belongs to ks[i]. The
+/// lots are shared out over `threads` threads (0: one per core); the result
+/// does not depend on how many.
+/// REQUIRES: each k in 0..plan.lot_size().
+std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32_t> ks,
+                                 unsigned threads = 0, const EvaluationProgress& progress = {});
 
 /// Evaluates the plan for every k from 0 to N; element k belongs to k.
-/// The lots are shared out over `threads` threads (0: one per core); the
-/// result does not depend on how many.
 std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, unsigned threads = 0);
+
+/// The point of `k` among `points`.
+/// REQUIRES: the points' k rise strictly and one of them is `k`.
+const OcPoint& oc_point_at(const std::vector<OcPoint>& points, int32_t k);
 
 }  // namespace kestor

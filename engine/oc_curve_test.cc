@@ -285,6 +285,69 @@ TEST(OcCurveTest, InvariantsOverRandomPlans) {
   }
 }
 
+/// A plan whose continue band is the three counts above n / 100 - 1, closing
+/// at `last`.
+SamplingPlan narrow_band_plan(int32_t N, int32_t last) {
+  SamplingPlan plan(N);
+  for (int32_t n = 2; n <= last; ++n) {
+    PlanRow step;
+    if (n / 100 >= 1) step.acceptance = n / 100 - 1;
+    step.rejection = n / 100 + 3;
+    if (n == last) step.rejection = step.acceptance.value_or(-1) + 1;
+    plan.append(step);
+  }
+  return plan;
+}
+
+TEST(OcCurveTest, LargestLotMatchesTheExactRecursion) {
+  // Counts of the largest lot: N - n, k - d and their products with the
+  // probabilities must not wrap.
+  constexpr int32_t N = 2147483647;
+  const SamplingPlan plan = narrow_band_plan(N, 300);
+  OcWorkspace workspace;
+  for (const int32_t k : {1, N / 100, N / 2, N - 1, N}) {
+    SCOPED_TRACE(k);
+    expect_close(evaluate_lot(plan, k, workspace), exact_recursion(plan, k), 1e-12);
+  }
+}
+
+TEST(OcCurveTest, MemoryFollowsTheWindowNotTheSampleSizes) {
+  // A million sample sizes whose undecided counts are never more than three:
+  // the scratch storage stays that narrow, at the k where the walk lasts
+  // longest and at both ends.
+  const SamplingPlan plan = narrow_band_plan(2147483647, 1000000);
+  OcWorkspace workspace;
+  for (const int32_t k : {0, 21474836, 2147483647}) {
+    SCOPED_TRACE(k);
+    const OcPoint p = evaluate_lot(plan, k, workspace);
+    EXPECT_NEAR(p.p_accept + p.p_reject + p.p_undecided, 1.0, 1e-12);
+    EXPECT_LE(workspace.before.size(), 16u);
+    EXPECT_LE(workspace.after.size(), 16u);
+  }
+}
+
+TEST(OcCurveTest, ChosenLotsMatchTheWholeCurve) {
+  const SamplingPlan plan = design_classic_plan(plan_parameters(300, 5, 40, 0.95, 0.90)).plan;
+  const std::vector<OcPoint> all = evaluate_oc(plan, 1);
+  const std::vector<int32_t> ks = {0, 4, 5, 6, 39, 40, 41, 299, 300};
+  std::size_t reported = 0;
+  const std::vector<OcPoint> some =
+      evaluate_oc(plan, ks, 2, [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, ks.size());
+        EXPECT_GT(done, reported);
+        reported = done;
+      });
+  EXPECT_EQ(reported, ks.size());
+  ASSERT_EQ(some.size(), ks.size());
+  for (std::size_t i = 0; i < ks.size(); ++i) {
+    EXPECT_EQ(some[i].k, ks[i]);
+    EXPECT_EQ(all[static_cast<std::size_t>(ks[i])].k, ks[i]);
+    EXPECT_EQ(some[i].p_accept, all[static_cast<std::size_t>(ks[i])].p_accept);
+    EXPECT_EQ(some[i].asn, all[static_cast<std::size_t>(ks[i])].asn);
+    EXPECT_EQ(&oc_point_at(some, ks[i]), &some[i]);
+  }
+}
+
 TEST(OcCurveTest, ThreadCountDoesNotChangeTheResult) {
   const SamplingPlan plan = design_classic_plan(plan_parameters(3000, 30, 300, 0.95, 0.90)).plan;
   const std::vector<OcPoint> one = evaluate_oc(plan, 1);

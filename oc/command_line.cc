@@ -1,8 +1,11 @@
 // Argument parsing and correction notes.
 #include "oc/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "text/number_reader.h"
 
@@ -21,8 +24,8 @@ bool parse_whole(std::string_view text, long& value) {
   long magnitude = 0;
   for (; i < text.size(); ++i) {
     if (!is_digit(text[i])) return false;
-    // Saturates well outside the 16-bit range; the caller rejects it there.
-    if (magnitude < 1000000) magnitude = magnitude * 10 + (text[i] - '0');
+    // Saturates well outside the 32-bit range; the caller rejects it there.
+    if (magnitude < 100000000000L) magnitude = magnitude * 10 + (text[i] - '0');
   }
   value = negative ? -magnitude : magnitude;
   return true;
@@ -72,6 +75,37 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+/// The path a file name leads to, for telling whether two outputs would
+/// land on one file; the name itself where it cannot be resolved.
+std::filesystem::path resolved(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  if (error) return std::filesystem::path(name).lexically_normal();
+  const std::filesystem::path path = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute : path).lexically_normal();
+}
+
+/// Reads --k's comma-separated list into `ks`, rising and each once.
+/// Returns the error, empty when there is none.
+std::string read_k_list(std::string_view list, int32_t N, std::vector<int32_t>& ks) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = list.find(',', start);
+    const std::string_view item = list.substr(start, comma - start);
+    long value = 0;
+    if (!parse_whole(item, value)) return "--k: " + quoted(item) + " is not a whole number";
+    if (value < 0 || value > N) {
+      return "--k: " + std::string(item) + " is outside 0..N = " + std::to_string(N);
+    }
+    ks.push_back(static_cast<int32_t>(value));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  std::sort(ks.begin(), ks.end());
+  ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+  return {};
+}
+
 }  // namespace
 
 std::string shortest_double(double value) {
@@ -83,6 +117,25 @@ std::string shortest_double(double value) {
 OcCommand parse_command_line(std::span<const std::string_view> args) {
   OcCommand command;
   std::vector<std::string_view> values;
+  std::string k_list;
+  // The options that take a value, what the value is, and where it goes.
+  struct ValueOption {
+    std::string_view name;
+    const char* needs;
+    std::string* value;
+  };
+  const ValueOption value_options[] = {
+      {"--csv", "a file name", &command.csv_path},
+      {"--svg", "a file name", &command.svg_path},
+      {"--plan", "a file name", &command.plan_path},
+      {"--k", "a list of k", &k_list},
+  };
+  std::vector<std::string_view> seen;
+  auto first_time = [&](std::string_view name) {
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) return false;
+    seen.push_back(name);
+    return true;
+  };
   bool options_done = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -102,8 +155,10 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       command.action = OcCommand::Action::kVersion;
       return command;
     }
-    if (arg == "--strict" || arg == "--compare") {
-      (arg == "--strict" ? command.strict : command.compare) = true;
+    if (arg == "--classic" || arg == "--strict" || arg == "--compare") {
+      if (!first_time(arg)) return error("option " + std::string(arg) + " given twice");
+      (arg == "--classic" ? command.classic
+                          : arg == "--strict" ? command.strict : command.compare) = true;
       continue;
     }
     if (arg == "--also") {
@@ -122,25 +177,41 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       continue;
     }
     bool matched = false;
-    for (const auto& [name, path] :
-         {std::pair<std::string_view, std::string*>{"--csv", &command.csv_path},
-          {"--svg", &command.svg_path}}) {
-      if (arg == name) {
-        if (i + 1 == args.size() || args[i + 1].empty()) {
-          return error("option " + std::string(name) + " needs a file name");
+    for (const ValueOption& option : value_options) {
+      const std::string name(option.name);
+      std::string_view value;
+      if (arg == option.name) {
+        // An option cannot be the value: "--csv --svg b.svg" lacks the CSV's.
+        if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
+          return error("option " + name + " needs " + option.needs);
         }
-        *path = std::string(args[++i]);
-        matched = true;
-      } else if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+        value = args[++i];
+      } else if (arg.size() > name.size() && arg.starts_with(option.name) &&
                  arg[name.size()] == '=') {
-        if (arg.size() == name.size() + 1) {
-          return error("option " + std::string(name) + " needs a file name");
-        }
-        *path = std::string(arg.substr(name.size() + 1));
-        matched = true;
+        value = arg.substr(name.size() + 1);
+        if (value.empty()) return error("option " + name + " needs " + option.needs);
+      } else {
+        continue;
       }
+      if (!first_time(option.name)) return error("option " + name + " given twice");
+      *option.value = std::string(value);
+      matched = true;
+      break;
     }
     if (!matched) return error("unknown option " + quoted(arg));
+  }
+
+  // Two outputs on one path would leave only the one written last.
+  for (std::size_t a = 0; a < 3; ++a) {
+    for (std::size_t b = a + 1; b < 3; ++b) {
+      const std::string& first = *value_options[a].value;
+      const std::string& second = *value_options[b].value;
+      if (!first.empty() && !second.empty() && resolved(first) == resolved(second)) {
+        return error("options " + std::string(value_options[a].name) + " and " +
+                     std::string(value_options[b].name) + " name the same file " +
+                     kestor::quoted(second));
+      }
+    }
   }
 
   if (values.size() > kValueNames.size()) {
@@ -150,14 +221,21 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     return error("missing argument " + std::string(kValueNames[values.size()]));
   }
   int32_t* const whole[] = {&command.raw.N, &command.raw.K1, &command.raw.K2};
+  const long low = command.classic ? INT16_MIN : INT32_MIN;
+  const long high = command.classic ? INT16_MAX : INT32_MAX;
   for (std::size_t i = 0; i < 3; ++i) {
     long value = 0;
     const std::string name(kValueNames[i]);
     if (!parse_whole(values[i], value)) {
       return error(name + ": " + quoted(values[i]) + " is not a whole number");
     }
-    if (value < INT16_MIN || value > INT16_MAX) {
-      return error(name + ": " + std::string(values[i]) + " is outside -32768..32767");
+    if (i == 0 && command.classic && value > high) {
+      return error(name + ": " + std::string(values[i]) + " is above " + std::to_string(high) +
+                   ", the largest lot --classic takes");
+    }
+    if (value < low || value > high) {
+      return error(name + ": " + std::string(values[i]) + " is outside " + std::to_string(low) +
+                   ".." + std::to_string(high));
     }
     *whole[i] = static_cast<int32_t>(value);
   }
@@ -167,6 +245,26 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       return error(std::string(kValueNames[i]) + ": " + quoted(values[i]) +
                    " is not a decimal number");
     }
+  }
+  // --classic designs the --also plans too, so they keep its limits.
+  for (const OcCommand& also : command.also) {
+    if (!command.classic) break;
+    const int32_t also_whole[] = {also.raw.N, also.raw.K1, also.raw.K2};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::string name(kValueNames[i]);
+      if (i == 0 && also_whole[i] > INT16_MAX) {
+        return error("--also: " + name + ": " + also.given[i] +
+                     " is above 32767, the largest lot --classic takes");
+      }
+      if (also_whole[i] < INT16_MIN || also_whole[i] > INT16_MAX) {
+        return error("--also: " + name + ": " + also.given[i] + " is outside -32768..32767");
+      }
+    }
+  }
+  if (!k_list.empty()) {
+    const std::string problem = read_k_list(k_list, corrected_lot_size(command.raw.N), command.ks);
+    if (!problem.empty()) return error(problem);
+    command.ks_given = true;
   }
   for (std::size_t i = 0; i < 5; ++i) command.given[i] = std::string(values[i]);
   command.action = OcCommand::Action::kRun;
@@ -212,23 +310,31 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 }
 
 std::string usage_text() {
-  return "Usage: kestor-oc [--csv FILE] [--svg FILE] [--strict] [--compare]\n"
-         "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
+  return "Usage: kestor-oc [--classic] [--k LIST] [--csv FILE] [--svg FILE] [--plan FILE]\n"
+         "                 [--strict] [--compare] N K1 K2 ACCEPT REJECT\n"
+         "                 [--also N K1 K2 ACCEPT REJECT]...\n"
          "\n"
-         "Designs the item-by-item sequential sampling plan that kestor designs for a lot\n"
-         "of N items, testing H(1): k <= K1 against H(2): k >= K2, and evaluates it\n"
-         "exactly for every number k = 0..N of nonconforming items in the lot.\n"
+         "Designs the item-by-item sequential sampling plan for a lot of N items, testing\n"
+         "H(1): k <= K1 against H(2): k >= K2, and evaluates it exactly for the numbers k\n"
+         "of nonconforming items in the lot: every k = 0..N up to N = 20000, above that a\n"
+         "grid of 1001 values of k holding every k within 50 of K1 and of K2.\n"
          "\n"
-         "  N, K1, K2    whole numbers: lot size, low and high nonconformance numbers\n"
+         "  N, K1, K2    whole numbers: lot size, low and high nonconformance numbers,\n"
+         "               N at most 2147483647\n"
          "  ACCEPT       acceptance probability at K1 (1-alpha), a decimal number\n"
          "  REJECT       rejection probability at K2 (1-beta), a decimal number\n"
          "\n"
          "The values are corrected as kestor's dialogue corrects them; each correction\n"
-         "is noted on standard error. The summary goes to standard output.\n"
+         "is noted on standard error. The summary goes to standard output. The plan is\n"
+         "the exact search's, which always closes by sample size N.\n"
          "\n"
          "Options:\n"
+         "  --classic    design with kestor's own 16-bit search instead, N at most 32767:\n"
+         "               the plan kestor writes, with its capacity aborts\n"
+         "  --k LIST     evaluate only the k of LIST, whole numbers separated by commas\n"
          "  --csv FILE   write one row per k: k,p_accept,p_reject,p_undecided,asn,aoq,ati\n"
          "  --svg FILE   write a chart of the plan and its OC, ASN, AOQ and ATI curves\n"
+         "  --plan FILE  write the plan: one row n,acceptance,rejection per sample size\n"
          "  --strict     exit with status 3 when the plan falls short of what was asked\n"
          "  --compare    evaluate Wald's binomial plan and the exact single sampling plan\n"
          "               for the same lot and risks, and print one table of all three\n"
@@ -241,7 +347,10 @@ std::string usage_text() {
          "nominal risks (by how much), never rejects or never accepts a lot, leaves\n"
          "lots undecided or judges nothing; or that it meets both risks.\n"
          "\n"
-         "Exit status: 0 on success, 1 when an output file cannot be written,\n"
+         "A file is written whole or not at all. A long design or evaluation shows its\n"
+         "progress on standard error when that is a terminal.\n"
+         "\n"
+         "Exit status: 0 on success, 1 when an output cannot be written,\n"
          "2 on a usage error, 3 with --strict when the plan falls short.\n";
 }
 

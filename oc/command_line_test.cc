@@ -34,13 +34,32 @@ TEST(CommandLineTest, ValuesAndOptions) {
   EXPECT_EQ(mixed.raw.one_minus_alpha, -0.5);
   EXPECT_EQ(mixed.raw.one_minus_beta, 1.0);
 
-  // The integer range ends exactly at the 16-bit limits; "--" ends options.
-  const OcCommand limits = parse({"--", "32767", "-32768", "5", ".5", "1E-3"});
+  // The integer range ends exactly at the 32-bit limits, the classic one at
+  // the 16-bit limits; "--" ends options.
+  const OcCommand limits = parse({"--", "2147483647", "-2147483648", "5", ".5", "1E-3"});
   ASSERT_EQ(limits.action, OcCommand::Action::kRun) << limits.error;
-  EXPECT_EQ(limits.raw.N, 32767);
-  EXPECT_EQ(limits.raw.K1, -32768);
+  EXPECT_EQ(limits.raw.N, 2147483647);
+  EXPECT_EQ(limits.raw.K1, -2147483648);
   EXPECT_EQ(limits.raw.one_minus_alpha, 0.5);
   EXPECT_EQ(limits.raw.one_minus_beta, 0.001);
+  EXPECT_FALSE(limits.classic);
+  const OcCommand classic = parse({"32767", "-32768", "32767", ".5", ".5", "--classic"});
+  ASSERT_EQ(classic.action, OcCommand::Action::kRun) << classic.error;
+  EXPECT_TRUE(classic.classic);
+  EXPECT_EQ(classic.raw.N, 32767);
+  EXPECT_EQ(classic.raw.K1, -32768);
+
+  // The list of k: rising, each once, checked against the corrected N.
+  const OcCommand listed = parse({"--k", "7,0,+3,7,100", "--plan=p.csv", "100", "2", "10", ".95",
+                                  ".9"});
+  ASSERT_EQ(listed.action, OcCommand::Action::kRun) << listed.error;
+  EXPECT_TRUE(listed.ks_given);
+  EXPECT_EQ(listed.ks, (std::vector<int32_t>{0, 3, 7, 100}));
+  EXPECT_EQ(listed.plan_path, "p.csv");
+  EXPECT_FALSE(plain.ks_given);
+  const OcCommand low_lot = parse({"--k=2", "-5", "1", "2", ".95", ".9"});
+  ASSERT_EQ(low_lot.action, OcCommand::Action::kRun) << low_lot.error;
+  EXPECT_EQ(low_lot.ks, std::vector<int32_t>{2});
 
   // Decimals are read as the dialogue reads them: past the double range the
   // value is infinite, and the correction then caps it.
@@ -85,10 +104,30 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
       {{"100", " 2", "10", "0.95", "0.9"}, "K1: ' 2' is not a whole number"},
       {{"100", "2", "10.0", "0.95", "0.9"}, "K2: '10.0' is not a whole number"},
       {{"100", "2", "", "0.95", "0.9"}, "K2: '' is not a whole number"},
-      {{"40000", "2", "10", "0.95", "0.9"}, "N: 40000 is outside -32768..32767"},
-      {{"100", "-32769", "10", "0.95", "0.9"}, "K1: -32769 is outside -32768..32767"},
+      {{"2147483648", "2", "10", "0.95", "0.9"}, "N: 2147483648 is outside -2147483648..2147483647"},
+      {{"100", "-2147483649", "10", "0.95", "0.9"},
+       "K1: -2147483649 is outside -2147483648..2147483647"},
       {{"100", "2", "99999999999999999999", "0.95", "0.9"},
-       "K2: 99999999999999999999 is outside -32768..32767"},
+       "K2: 99999999999999999999 is outside -2147483648..2147483647"},
+      {{"--classic", "32768", "2", "10", "0.95", "0.9"},
+       "N: 32768 is above 32767, the largest lot --classic takes"},
+      {{"100", "-32769", "10", "0.95", "0.9", "--classic"}, "K1: -32769 is outside -32768..32767"},
+      {{"100", "2", "40000", "0.95", "0.9", "--classic"}, "K2: 40000 is outside -32768..32767"},
+      {{"--k", "3,,5", "100", "2", "10", "0.95", "0.9"}, "--k: '' is not a whole number"},
+      {{"--k", "3,1e2", "100", "2", "10", "0.95", "0.9"}, "--k: '1e2' is not a whole number"},
+      {{"--k", "101", "100", "2", "10", "0.95", "0.9"}, "--k: 101 is outside 0..N = 100"},
+      {{"--k", "-1", "100", "2", "10", "0.95", "0.9"}, "--k: -1 is outside 0..N = 100"},
+      {{"--k", "3", "1", "2", "10", "0.95", "0.9"}, "--k: 3 is outside 0..N = 2"},
+      {{"--csv", "a", "--csv", "b"}, "option --csv given twice"},
+      {{"--k=1", "--k", "2"}, "option --k given twice"},
+      {{"--classic", "--classic"}, "option --classic given twice"},
+      {{"--csv", "a", "--svg", "./a", "100", "2", "10", "0.95", "0.9"},
+       "options --csv and --svg name the same file './a'"},
+      {{"--plan=x/../b", "--svg", "b", "100", "2", "10", "0.95", "0.9"},
+       "options --svg and --plan name the same file 'x/../b'"},
+      {{"--csv", "--svg", "b.svg"}, "option --csv needs a file name"},
+      {{"--plan"}, "option --plan needs a file name"},
+      {{"--k", ""}, "option --k needs a list of k"},
       {{"100", "2", "10", "0.95x", "0.9"}, "ACCEPT: '0.95x' is not a decimal number"},
       {{"100", "2", "10", "0.95", "nan"}, "REJECT: 'nan' is not a decimal number"},
       {{"100", "2", "10", "inf", "0.9"}, "ACCEPT: 'inf' is not a decimal number"},

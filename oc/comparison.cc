@@ -26,6 +26,8 @@ const char* wald_gap(WaldUndefined why) {
 
 Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points,
                          int32_t last_sample_size) {
+  std::vector<int32_t> ks;
+  for (const OcPoint& point : points) ks.push_back(point.k);
   Comparison c;
   c.wald = wald_lines(params);
   c.single = exact_single_plan(params);
@@ -35,10 +37,10 @@ Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>
   ComparedPlan binomial;
   binomial.name = "binomial";
   binomial.defined = c.wald.undefined == WaldUndefined::kNone;
-  if (binomial.defined) binomial.points = evaluate_wald_plan(c.wald, params.N);
+  if (binomial.defined) binomial.points = evaluate_wald_plan(c.wald, params.N, ks);
   ComparedPlan single;
   single.name = "single";
-  single.points = evaluate_single_plan(params.N, c.single);
+  single.points = evaluate_single_plan(params.N, c.single, ks);
   // Every plan but this one judges from sample size 2 on; its verdict needs
   // only whether it judges anything.
   const int32_t judges[] = {last_sample_size, 2, 2};
@@ -47,7 +49,7 @@ Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>
     ComparedPlan& plan = c.plans[i];
     if (!plan.defined) continue;
     plan.summary = summarize_oc(params, plan.points);
-    plan.verdict = judge_risks(params, judges[i], plan.points);
+    plan.verdict = judge_risks(params, judges[i], plan.points, ks);
   }
   return c;
 }

@@ -18,7 +18,7 @@ namespace kestor {
 struct ComparedPlan {
   const char* name = "";        ///< "this", "binomial" or "single".
   bool defined = true;          ///< False for a binomial plan whose lines are infinite.
-  std::vector<OcPoint> points;  ///< Element k belongs to k, when defined.
+  std::vector<OcPoint> points;  ///< By rising k, those of this plan's, when defined.
   OcSummary summary;
   RiskVerdict verdict;
 };
@@ -29,8 +29,9 @@ struct Comparison {
   std::vector<ComparedPlan> plans;  ///< this, binomial, single.
 };
 
-/// Designs and evaluates both comparison plans and judges all three.
-/// REQUIRES: `points` are this plan's, element k belonging to k = 0..N;
+/// Designs and evaluates both comparison plans at the k of `points` and
+/// judges all three.
+/// REQUIRES: `points` are this plan's, by rising k, K1 and K2 among them;
 /// `last_sample_size` is its largest judged sample size.
 Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points,
                          int32_t last_sample_size);

@@ -1,6 +1,10 @@
-// kestor-oc: designs the plan that kestor designs and evaluates it exactly
-// for every number of nonconforming items in the lot.
+// kestor-oc: designs the plan of a lot of any size and evaluates it exactly
+// for the numbers of nonconforming items in the lot.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,47 +13,60 @@
 
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
+#include "engine/exact_search.h"
+#include "engine/oc_curve.h"
 #include "engine/verdict.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
+#include "oc/k_grid.h"
 #include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
-#include "engine/oc_curve.h"
 #include "oc/oc_summary.h"
+#include "oc/output_file.h"
+#include "oc/plan_csv.h"
+#include "oc/progress_bar.h"
 #include "oc/verdict_text.h"
+#include "text/format.h"
 
 namespace {
 
-/// Writes `content` to `path`; on failure notes it on standard error.
-bool write_file(const std::string& path, const std::string& content) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "kestor-oc: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
+/// Flushes standard output. Returns 0 when everything printed reached it,
+/// else notes why on standard error and returns 1.
+int check_standard_output(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error_number = errno;
+    std::fputs(kestor::formatted("kestor-oc: cannot write standard output: %s\n",
+                                 {std::strerror(error_number)})
+                   .c_str(),
+               stderr);
+    return 1;
   }
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  const int write_error = errno;
-  if (std::fclose(file) != 0 || !written) {
-    std::fprintf(stderr, "kestor-oc: cannot write %s: %s\n", path.c_str(),
-                 std::strerror(written ? errno : write_error));
-    return false;
-  }
-  return true;
+  return status;
+}
+
+/// Writes one output file whole; on failure notes it on standard error.
+bool write_file(const std::string& path, std::string_view content) {
+  const std::string error = kestor::write_output(path, content);
+  if (!error.empty()) std::fputs(kestor::formatted("kestor-oc: %s\n", {error.c_str()}).c_str(), stderr);
+  return error.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kestor;
+  // Past a file-size limit a write fails with EFBIG, and the partial file is
+  // removed, instead of the process being killed with it in place.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const OcCommand command = parse_command_line(args);
   switch (command.action) {
     case OcCommand::Action::kHelp:
       std::fputs(usage_text().c_str(), stdout);
-      return 0;
+      return check_standard_output(0);
     case OcCommand::Action::kVersion:
       std::printf("kestor-oc %s\n", KESTOR_OC_VERSION);
-      return 0;
+      return check_standard_output(0);
     case OcCommand::Action::kError:
       // What is wrong, then where to look, as Unix tools say it.
       std::fprintf(stderr, "kestor-oc: %s\nTry 'kestor-oc --help' for more information.\n",
@@ -64,9 +81,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestor-oc: %s\n", note.c_str());
   }
   const LotParameters& params = corrected.params;
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
   // The one search that designs every plan of the run, --also plans included.
-  auto design_plan = [](const LotParameters& lot) {
-    return design_classic_plan(classic_parameters(lot));
+  auto design_plan = [&](const LotParameters& lot) {
+    if (command.classic) return design_classic_plan(classic_parameters(lot));
+    ProgressBar bar(stderr, terminal);
+    return design_exact_plan(lot, [&](int32_t n) {
+      if (!bar.due()) return;
+      bar.update("design", static_cast<double>(n) / lot.N,
+                 formatted("sample size %d of at most %d", {FormatArg::wide(n),
+                                                            FormatArg::wide(lot.N)}));
+    });
   };
   const PlanDesign design = design_plan(params);
   if (design.end == DesignEnd::kExhausted) {
@@ -80,9 +105,29 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::vector<OcPoint> points = evaluate_oc(design.plan);
+  // The lots asked for with --k, and K1 and K2, which the summary reads;
+  // else every k or the grid.
+  std::vector<int32_t> lots = command.ks;
+  if (command.ks_given) {
+    lots.push_back(params.K1);
+    lots.push_back(params.K2);
+    std::sort(lots.begin(), lots.end());
+    lots.erase(std::unique(lots.begin(), lots.end()), lots.end());
+  } else {
+    lots = evaluation_lots(params);
+  }
+  std::vector<OcPoint> points;
+  {
+    ProgressBar bar(stderr, terminal);
+    points = evaluate_oc(design.plan, lots, 0, [&](std::size_t done, std::size_t total) {
+      if (!bar.due()) return;
+      bar.update("evaluation", static_cast<double>(done) / static_cast<double>(total),
+                 formatted("%d of %d values of k", {FormatArg::wide(static_cast<int64_t>(done)),
+                                                   FormatArg::wide(static_cast<int64_t>(total))}));
+    });
+  }
   const OcSummary summary = summarize_oc(params, points);
-  const RiskVerdict verdict = judge_risks(params, design.plan, points);
+  const RiskVerdict verdict = judge_risks(params, design.plan, points, lots);
   std::fputs(summary_text(params, design, summary).c_str(), stdout);
   std::fputs(("\n" + verdict_text(params, verdict)).c_str(), stdout);
 
@@ -104,15 +149,33 @@ int main(int argc, char** argv) {
     // Only the chart shows them.
     if (command.svg_path.empty()) continue;
     const LotParameters& q = other.params;
-    overlays.push_back({also_plan_name(q), q.N, evaluate_oc(design_plan(q).plan)});
+    overlays.push_back(
+        {also_plan_name(q), q.N, evaluate_oc(design_plan(q).plan, evaluation_lots(q))});
   }
   std::fflush(stdout);
 
   int status = command.strict && !verdict.meets() ? 3 : 0;
-  if (!command.csv_path.empty() && !write_file(command.csv_path, oc_csv(points))) status = 1;
+  if (!command.csv_path.empty()) {
+    std::vector<OcPoint> rows;
+    if (command.ks_given) {
+      for (const int32_t k : command.ks) rows.push_back(oc_point_at(points, k));
+    }
+    if (!write_file(command.csv_path, oc_csv(command.ks_given ? rows : points))) status = 1;
+  }
   if (!command.svg_path.empty() &&
       !write_file(command.svg_path, oc_chart_svg(params, design, points, overlays))) {
     status = 1;
   }
-  return status;
+  if (!command.plan_path.empty()) {
+    OutputFile file(command.plan_path);
+    if (file.error().empty()) {
+      write_plan_csv(design.plan, [&](std::string_view piece) { return file.write(piece); });
+      file.commit();
+    }
+    if (!file.error().empty()) {
+      std::fputs(formatted("kestor-oc: %s\n", {file.error().c_str()}).c_str(), stderr);
+      status = 1;
+    }
+  }
+  return check_standard_output(status);
 }

@@ -173,44 +173,70 @@ class Svg {
   std::string out_;
 };
 
-/// Fills, for each sample size n from 2 to last, the band from lower[n] to
-/// upper[n] (data units; nothing where lower >= upper) as one path of
-/// rectangles, sample sizes with equal bands merged.
-std::string band_path(const std::vector<double>& lower, const std::vector<double>& upper, int last,
+/// The plan panel's picture of a run of sample sizes first..last over which
+/// nothing it draws changes: the plan's numbers and the highest count the
+/// panel shows. The panel is drawn from these runs, never sample size by
+/// sample size, so a plan of a large lot costs its steps, not its length.
+struct Column {
+  int32_t first = 0;
+  int32_t last = 0;
+  double ceiling = 0;        ///< Top of the counts that can occur, min(n, top) + 0.5.
+  double accept_top = 0;     ///< Top of the accept zone.
+  double reject_bottom = 0;  ///< Bottom of the reject zone.
+  double accept_level = 0;   ///< The acceptance number's line, where has_accept.
+  double reject_level = 0;   ///< The rejection number's line, where has_reject.
+  bool has_accept = false;
+  bool has_reject = false;
+};
+
+/// Fills, for each column, the band from lower(column) to upper(column)
+/// (data units; nothing where lower >= upper) as one path of rectangles,
+/// neighbouring columns with equal bands merged.
+template <typename Lower, typename Upper>
+std::string band_path(const std::vector<Column>& columns, Lower lower, Upper upper,
                       const Scale& x, const Scale& y, const char* fill) {
   std::string d;
-  int n = 2;
-  while (n <= last) {
-    if (lower[n] >= upper[n]) {
-      ++n;
+  std::size_t i = 0;
+  while (i < columns.size()) {
+    const double low = lower(columns[i]);
+    const double high = upper(columns[i]);
+    if (low >= high) {
+      ++i;
       continue;
     }
-    int end = n;
-    while (end + 1 <= last && lower[end + 1] == lower[n] && upper[end + 1] == upper[n]) ++end;
-    d += formatted("M%.2f %.2fH%.2fV%.2fH%.2fZ", {x(n - 0.5), y(lower[n]), x(end + 0.5), y(upper[n]), x(n - 0.5)});
-    n = end + 1;
+    std::size_t end = i;
+    while (end + 1 < columns.size() && lower(columns[end + 1]) == low &&
+           upper(columns[end + 1]) == high) {
+      ++end;
+    }
+    d += formatted("M%.2f %.2fH%.2fV%.2fH%.2fZ", {x(columns[i].first - 0.5), y(low),
+                                                  x(columns[end].last + 0.5), y(high),
+                                                  x(columns[i].first - 0.5)});
+    i = end + 1;
   }
   if (d.empty()) return {};
   return "<path d=\"" + d + "\" fill=\"" + fill + "\" stroke=\"none\"/>\n";
 }
 
-/// A step line at level[n] for the sample sizes that have one (has[n]).
-std::string step_path(const std::vector<double>& level, const std::vector<bool>& has, int last,
-                      const Scale& x, const Scale& y, const char* stroke) {
+/// A step line at level(column) for the columns that have one (has(column)).
+template <typename Level, typename Has>
+std::string step_path(const std::vector<Column>& columns, Level level, Has has, const Scale& x,
+                      const Scale& y, const char* stroke) {
   std::string d;
   bool open = false;
-  for (int n = 2; n <= last; ++n) {
-    if (!has[n]) continue;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const Column& c = columns[i];
+    if (!has(c)) continue;
     if (!open) {
-      d += formatted("M%.2f %.2f", {x(n - 0.5), y(level[n])});
+      d += formatted("M%.2f %.2f", {x(c.first - 0.5), y(level(c))});
       open = true;
     }
-    // Runs of one level become one horizontal segment; a gap in has[] or the
-    // last sample size ends the line.
-    const bool ends = n == last || !has[n + 1];
-    if (ends || level[n + 1] != level[n]) {
-      d += formatted("H%.2f", {x(n + 0.5)});
-      if (!ends) d += formatted("V%.2f", {y(level[n + 1])});
+    // Runs of one level become one horizontal segment; a gap in the line or
+    // the last sample size ends it.
+    const bool ends = i + 1 == columns.size() || !has(columns[i + 1]);
+    if (ends || level(columns[i + 1]) != level(c)) {
+      d += formatted("H%.2f", {x(c.last + 0.5)});
+      if (!ends) d += formatted("V%.2f", {y(level(columns[i + 1]))});
     }
     if (ends) open = false;
   }
@@ -219,35 +245,34 @@ std::string step_path(const std::vector<double>& level, const std::vector<bool>&
          "\" stroke-width=\"2\" stroke-linejoin=\"miter\"/>\n";
 }
 
-/// Polyline points of value(k) for k = 0..k_max. Where more than two values
-/// fall on one pixel column only the first, smallest, largest and last of
-/// that column are kept, which draws the same picture.
+/// Polyline points of value(point) for the points with k <= k_max, by
+/// rising k. Where more than two values fall on one pixel column only the
+/// first, smallest, largest and last of that column are kept, which draws the
+/// same picture.
 template <typename Value>
-std::string curve_points(int k_max, const Scale& x, const Scale& y, Value value) {
+std::string curve_points(const std::vector<OcPoint>& oc, int k_max, const Scale& x,
+                         const Scale& y, Value value) {
   std::string points;
-  auto add = [&](int k, double v) { points += formatted("%.2f,%.2f ", {x(k), y(v)}); };
-  const double per_pixel = (k_max + 1) / (kRight - kLeft);
-  if (per_pixel <= 2) {
-    for (int k = 0; k <= k_max; ++k) add(k, value(k));
-    return points;
-  }
-  int k = 0;
-  while (k <= k_max) {
-    const int column = static_cast<int>(std::floor(x(k)));
-    int end = k;
-    while (end + 1 <= k_max && static_cast<int>(std::floor(x(end + 1))) == column) ++end;
-    int lo_k = k, hi_k = k;
-    for (int j = k; j <= end; ++j) {
-      if (value(j) < value(lo_k)) lo_k = j;
-      if (value(j) > value(hi_k)) hi_k = j;
+  auto add = [&](std::size_t i) {
+    points += formatted("%.2f,%.2f ", {x(oc[i].k), y(value(oc[i]))});
+  };
+  std::size_t count = 0;
+  while (count < oc.size() && oc[count].k <= k_max) ++count;
+  std::size_t i = 0;
+  while (i < count) {
+    const int column = static_cast<int>(std::floor(x(oc[i].k)));
+    std::size_t end = i;
+    while (end + 1 < count && static_cast<int>(std::floor(x(oc[end + 1].k))) == column) ++end;
+    std::size_t lo = i, hi = i;
+    for (std::size_t j = i; j <= end; ++j) {
+      if (value(oc[j]) < value(oc[lo])) lo = j;
+      if (value(oc[j]) > value(oc[hi])) hi = j;
     }
-    add(k, value(k));
-    if (std::min(lo_k, hi_k) != k) add(std::min(lo_k, hi_k), value(std::min(lo_k, hi_k)));
-    if (std::max(lo_k, hi_k) != k && std::max(lo_k, hi_k) != end) {
-      add(std::max(lo_k, hi_k), value(std::max(lo_k, hi_k)));
-    }
-    if (end != k) add(end, value(end));
-    k = end + 1;
+    add(i);
+    if (std::min(lo, hi) != i) add(std::min(lo, hi));
+    if (std::max(lo, hi) != i && std::max(lo, hi) != end) add(std::max(lo, hi));
+    if (end != i) add(end);
+    i = end + 1;
   }
   return points;
 }
@@ -321,36 +346,65 @@ void plan_panel(Svg& svg, const PlanDesign& design) {
   const Scale x{1.5, last + 0.5, kLeft, kRight};
   const Scale y{-0.5, top + 0.5, kPlanBottom, kPlanTop};
 
-  std::vector<double> bottom(last + 1, -0.5), ceiling(last + 1), accept_top(last + 1),
-      reject_bottom(last + 1);
-  std::vector<double> accept_level(last + 1), reject_level(last + 1);
-  std::vector<bool> has_accept(last + 1, false), has_reject(last + 1, false);
-  PlanCursor cursor(plan);
-  for (int n = 2; n <= last; ++n) {
-    const PlanRow& s = cursor.at(n);
+  // A column for each step of the plan, split where the highest count that
+  // can occur, n, still rises below the top of the panel. A plan longer than
+  // twice the plot's width in pixels is thinned to one column per pixel,
+  // each with the numbers of the last sample size in it: the picture is the
+  // same to within a pixel, and its size no longer grows with the plan.
+  const bool thin = last - 1 > 2 * (kRight - kLeft);
+  auto pixel = [&](int64_t n) { return static_cast<int64_t>(std::floor(x(static_cast<double>(n)))); };
+  std::vector<Column> columns;
+  const std::vector<PlanRow>& steps = plan.steps();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const PlanRow& s = steps[i];
+    const int64_t step_last = i + 1 < steps.size() ? steps[i + 1].n - 1 : last;
     const int acceptance = s.acceptance.value_or(-1);
-    // Count d fills the cell from d - 0.5 to d + 0.5; counts above n cannot occur.
-    ceiling[n] = std::min(n, top) + 0.5;
-    accept_top[n] = std::min(acceptance + 0.5, ceiling[n]);
-    const int first_reject = s.rejection ? std::max(*s.rejection, acceptance + 1) : top + 1;
-    reject_bottom[n] = std::min(std::max(first_reject - 0.5, accept_top[n]), ceiling[n]);
-    has_accept[n] = s.acceptance.has_value();
-    accept_level[n] = acceptance + 0.5;
-    has_reject[n] = s.rejection && *s.rejection - 0.5 < top + 0.5;
-    reject_level[n] = s.rejection.value_or(0) - 0.5;
+    for (int64_t first = s.n; first <= step_last;) {
+      Column c;
+      c.first = static_cast<int32_t>(first);
+      c.last = static_cast<int32_t>(first < top ? std::min(first, step_last) : step_last);
+      // Count d fills the cell from d - 0.5 to d + 0.5; counts above n cannot occur.
+      c.ceiling = static_cast<double>(std::min<int64_t>(first, top)) + 0.5;
+      c.accept_top = std::min(acceptance + 0.5, c.ceiling);
+      const int first_reject = s.rejection ? std::max(*s.rejection, acceptance + 1) : top + 1;
+      c.reject_bottom = std::min(std::max(first_reject - 0.5, c.accept_top), c.ceiling);
+      c.has_accept = s.acceptance.has_value();
+      c.accept_level = acceptance + 0.5;
+      c.has_reject = s.rejection && *s.rejection - 0.5 < top + 0.5;
+      c.reject_level = s.rejection.value_or(0) - 0.5;
+      first = int64_t{c.last} + 1;
+      if (thin && !columns.empty() && pixel(columns.back().first) == pixel(c.first)) {
+        c.first = columns.back().first;
+        columns.back() = c;
+      } else {
+        columns.push_back(c);
+      }
+    }
   }
-  std::vector<double> impossible_top(last + 1, top + 0.5);
-  svg.add(band_path(bottom, accept_top, last, x, y, kAcceptFill));
-  svg.add(band_path(accept_top, reject_bottom, last, x, y, kContinueFill));
-  svg.add(band_path(reject_bottom, ceiling, last, x, y, kRejectFill));
-  svg.add(band_path(ceiling, impossible_top, last, x, y, kImpossibleFill));
+  const double impossible_top = top + 0.5;
+  svg.add(band_path(
+      columns, [](const Column&) { return -0.5; }, [](const Column& c) { return c.accept_top; },
+      x, y, kAcceptFill));
+  svg.add(band_path(
+      columns, [](const Column& c) { return c.accept_top; },
+      [](const Column& c) { return c.reject_bottom; }, x, y, kContinueFill));
+  svg.add(band_path(
+      columns, [](const Column& c) { return c.reject_bottom; },
+      [](const Column& c) { return c.ceiling; }, x, y, kRejectFill));
+  svg.add(band_path(
+      columns, [](const Column& c) { return c.ceiling; },
+      [&](const Column&) { return impossible_top; }, x, y, kImpossibleFill));
 
   const double y_step = tick_step(top + 1, 6, 1);
   svg.y_axis(y, y_step, "nonconforming found d", kPlanTop, kPlanBottom);
   const double x_step = tick_step(last - 1, 10, 1);
   svg.x_axis(x, x_step, 2, "sample size n (items inspected)", kPlanTop, kPlanBottom);
-  svg.add(step_path(accept_level, has_accept, last, x, y, kAcceptLine));
-  svg.add(step_path(reject_level, has_reject, last, x, y, kRejectLine));
+  svg.add(step_path(
+      columns, [](const Column& c) { return c.accept_level; },
+      [](const Column& c) { return c.has_accept; }, x, y, kAcceptLine));
+  svg.add(step_path(
+      columns, [](const Column& c) { return c.reject_level; },
+      [](const Column& c) { return c.has_reject; }, x, y, kRejectLine));
   svg.frame(kPlanTop, kPlanBottom);
 
   double key_x = kLeft;
@@ -428,19 +482,24 @@ void overlay_curves(Svg& svg, const Curves& c, const Scale& y, double OcPoint::*
     const double span = static_cast<double>(c.k_max) * o.lot_size / c.p.N;
     const int k_max = std::min(o.lot_size, static_cast<int>(std::floor(span + 1e-9)));
     const Scale x{0, span, kLeft, kRight};
-    svg.add(polyline(curve_points(k_max, x, y, [&](int k) { return o.points[k].*field; }),
-                     overlay_color(i), 1.8, overlay_dash(i)));
+    svg.add(polyline(
+        curve_points(o.points, k_max, x, y, [&](const OcPoint& point) { return point.*field; }),
+        overlay_color(i), 1.8, overlay_dash(i)));
   }
 }
 
 /// The largest value of a field over the curves shown.
 double largest_shown(const Curves& c, double OcPoint::*field, bool same_lot_only = false) {
   double largest = 0;
-  for (int k = 0; k <= c.k_max; ++k) largest = std::max(largest, c.points[k].*field);
+  for (const OcPoint& point : c.points) {
+    if (point.k <= c.k_max) largest = std::max(largest, point.*field);
+  }
   for (const ChartOverlay& o : c.overlays) {
     if (same_lot_only && o.lot_size != c.p.N) continue;
-    const int k_max = std::min<int64_t>(o.lot_size, int64_t{c.k_max} * o.lot_size / c.p.N);
-    for (int k = 0; k <= k_max; ++k) largest = std::max(largest, o.points[k].*field);
+    const int64_t k_max = std::min<int64_t>(o.lot_size, int64_t{c.k_max} * o.lot_size / c.p.N);
+    for (const OcPoint& point : o.points) {
+      if (point.k <= k_max) largest = std::max(largest, point.*field);
+    }
   }
   return largest;
 }
@@ -464,19 +523,25 @@ void oc_panel(Svg& svg, const Curves& c) {
   hypothesis_lines(svg, p, x, kOcTop, kOcBottom);
 
   bool undecided = false;
-  for (int k = 0; k <= k_max; ++k) undecided = undecided || points[k].p_undecided > 1e-9;
+  for (const OcPoint& point : points) {
+    undecided = undecided || (point.k <= k_max && point.p_undecided > 1e-9);
+  }
   if (undecided) {
-    svg.add(polyline(curve_points(k_max, x, y, [&](int k) { return points[k].p_undecided; }),
+    svg.add(polyline(curve_points(points, k_max, x, y,
+                                  [](const OcPoint& point) { return point.p_undecided; }),
                      "#888888", 1.6, "6,3"));
   }
   overlay_curves(svg, c, y, &OcPoint::p_accept);
-  svg.add(
-      polyline(curve_points(k_max, x, y, [&](int k) { return points[k].p_accept; }), kCurve, 2.2));
+  svg.add(polyline(
+      curve_points(points, k_max, x, y, [](const OcPoint& point) { return point.p_accept; }),
+      kCurve, 2.2));
+  const OcPoint& at_k1 = oc_point_at(points, p.K1);
+  const OcPoint& at_k2 = oc_point_at(points, p.K2);
 
   // Nominal risks: 1-alpha at K1 and beta at K2, each beside the actual value.
   const double x1 = x(p.K1), x2 = x(p.K2);
   const double nominal1 = y(p.one_minus_alpha), nominal2 = y(p.beta);
-  const double actual1 = y(points[p.K1].p_accept), actual2 = y(points[p.K2].p_accept);
+  const double actual1 = y(at_k1.p_accept), actual2 = y(at_k2.p_accept);
   svg.line(kLeft, nominal1, x1, nominal1, kAcceptLine, 1, "2,3");
   svg.line(kLeft, nominal2, x2, nominal2, kRejectLine, 1, "2,3");
   svg.add(marker(x1, nominal1, false, kAcceptLine));
@@ -488,8 +553,9 @@ void oc_panel(Svg& svg, const Curves& c) {
   double box_y = kOcTop + 24;
   for (const double band_top : {0.97, 0.62, 0.27}) {
     bool free = true;
-    for (int k = k_max * 2 / 5; k <= k_max && free; ++k) {
-      for (const double v : {points[k].p_accept, undecided ? points[k].p_undecided : -1.0}) {
+    for (const OcPoint& point : points) {
+      if (point.k < k_max * 2 / 5 || point.k > k_max) continue;
+      for (const double v : {point.p_accept, undecided ? point.p_undecided : -1.0}) {
         if (v <= band_top && v >= band_top - 0.24) free = false;
       }
     }
@@ -524,13 +590,13 @@ void oc_panel(Svg& svg, const Curves& c) {
 
   const double box_x = kRight - 12;
   svg.text(box_x, box_y,
-           formatted("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f", {FormatArg::wide(p.K1), number(p.one_minus_alpha).c_str(), points[p.K1].p_accept}),
+           formatted("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f", {FormatArg::wide(p.K1), number(p.one_minus_alpha).c_str(), at_k1.p_accept}),
            "end", kHalo);
   svg.text(box_x, box_y + 18,
-           formatted("at K2 = %d: nominal beta %s, actual P(accept) %.4f", {FormatArg::wide(p.K2), number(p.beta).c_str(), points[p.K2].p_accept}),
+           formatted("at K2 = %d: nominal beta %s, actual P(accept) %.4f", {FormatArg::wide(p.K2), number(p.beta).c_str(), at_k2.p_accept}),
            "end", c.verdict.beta_worse ? red_halo.c_str() : kHalo);
   svg.text(box_x, box_y + 36,
-           formatted("actual alpha = P(reject | K1) = %.4f", {points[p.K1].p_reject}), "end",
+           formatted("actual alpha = P(reject | K1) = %.4f", {at_k1.p_reject}), "end",
            c.verdict.alpha_worse ? red_halo.c_str() : kHalo);
 
   double key_x = kLeft;
@@ -586,9 +652,11 @@ void asn_panel(Svg& svg, const Curves& c) {
              kAsnTop, kAsnBottom, p.N);
   hypothesis_lines(svg, p, x, kAsnTop, kAsnBottom);
   overlay_curves(svg, c, y, &OcPoint::asn);
-  svg.add(polyline(curve_points(c.k_max, x, y, [&](int k) { return points[k].asn; }), kCurve, 2.2));
+  svg.add(polyline(
+      curve_points(points, c.k_max, x, y, [](const OcPoint& point) { return point.asn; }), kCurve,
+      2.2));
   for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
-    svg.add(marker(x(k), y(points[k].asn), true, kCurve));
+    svg.add(marker(x(k), y(oc_point_at(points, k).asn), true, kCurve));
   }
   if (summary.max_asn > 0 && summary.max_asn_k <= c.k_max) {
     mark_largest(svg, x, y, summary.max_asn_k, summary.max_asn,
@@ -614,8 +682,9 @@ void aoq_panel(Svg& svg, const Curves& c) {
              kAoqTop, kAoqBottom, p.N);
   hypothesis_lines(svg, p, x, kAoqTop, kAoqBottom);
   overlay_curves(svg, c, y, &OcPoint::aoq);
-  svg.add(polyline(curve_points(c.k_max, x, y, [&](int k) { return c.points[k].aoq; }), kCurve,
-                   2.2));
+  svg.add(polyline(
+      curve_points(c.points, c.k_max, x, y, [](const OcPoint& point) { return point.aoq; }),
+      kCurve, 2.2));
   if (summary.aoql > 0) {
     const double py = y(summary.aoql);
     svg.line(kLeft, py, kRight, py, kMarkLine, 1, "2,3");
@@ -641,17 +710,19 @@ void ati_panel(Svg& svg, const Curves& c) {
   heading(svg, kAtiTop, "Average total inspection: items inspected per lot, all N when rejected");
   svg.text(kLeft, kAtiTop - kKeyRise,
            formatted("ATI at K1: %.2f, at K2: %.2f of N = %d; undecided lots count N.",
-                     {c.points[p.K1].ati, c.points[p.K2].ati, FormatArg::wide(p.N)}),
+                     {oc_point_at(c.points, p.K1).ati, oc_point_at(c.points, p.K2).ati,
+                      FormatArg::wide(p.N)}),
            "start", " font-size=\"12\"");
   svg.y_axis(y, tick_step(p.N, 5, 1), "ATI", kAtiTop, kAtiBottom);
   svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
              kAtiTop, kAtiBottom, p.N);
   hypothesis_lines(svg, p, x, kAtiTop, kAtiBottom);
   overlay_curves(svg, c, y, &OcPoint::ati, true);
-  svg.add(polyline(curve_points(c.k_max, x, y, [&](int k) { return c.points[k].ati; }), kCurve,
-                   2.2));
+  svg.add(polyline(
+      curve_points(c.points, c.k_max, x, y, [](const OcPoint& point) { return point.ati; }),
+      kCurve, 2.2));
   for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
-    svg.add(marker(x(k), y(c.points[k].ati), true, kCurve));
+    svg.add(marker(x(k), y(oc_point_at(c.points, k).ati), true, kCurve));
   }
   svg.frame(kAtiTop, kAtiBottom);
 }
@@ -661,13 +732,15 @@ void ati_panel(Svg& svg, const Curves& c) {
 int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& points) {
   const int N = params.N;
   int settled = N;
-  for (int k = params.K2; k <= N; ++k) {
-    if (points[k].p_accept <= 0.005 && points[k].p_undecided <= 0.005) {
-      settled = k;
+  for (const OcPoint& point : points) {
+    if (point.k >= params.K2 && point.p_accept <= 0.005 && point.p_undecided <= 0.005) {
+      settled = point.k;
       break;
     }
   }
-  return std::min(N, std::max({2 * static_cast<int>(params.K2), settled + settled / 4 + 1, 2}));
+  const int64_t limit = std::max<int64_t>({2 * static_cast<int64_t>(params.K2),
+                                           settled + static_cast<int64_t>(settled / 4) + 1, 2});
+  return static_cast<int>(std::min<int64_t>(N, limit));
 }
 
 std::string also_plan_name(const LotParameters& q) {
@@ -679,8 +752,11 @@ std::string also_plan_name(const LotParameters& q) {
 std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
                          const std::vector<OcPoint>& points,
                          const std::vector<ChartOverlay>& overlays) {
+  std::vector<int32_t> lots;
+  for (const OcPoint& point : points) lots.push_back(point.k);
   const Curves curves{params, points, chart_k_limit(params, points), overlays,
-                      summarize_oc(params, points), judge_risks(params, design.plan, points)};
+                      summarize_oc(params, points),
+                      judge_risks(params, design.plan, points, lots)};
   const OcSummary& summary = curves.summary;
   const int k_max = curves.k_max;
   // The header first: its legend may need more room than the panels leave

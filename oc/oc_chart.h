@@ -20,10 +20,10 @@ namespace kestor {
 
 /// The largest k the curves show: far enough past K2 that the OC curve has
 /// settled near 0, at most N. Every k stays in the CSV.
-/// REQUIRES: points.size() == params.N + 1.
+/// REQUIRES: the points' k rise strictly and include K1 and K2.
 int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& points);
 
-/// A further plan's curves: element k of `points` belongs to k = 0..lot_size.
+/// A further plan's curves: its points by rising k, of k = 0..lot_size.
 struct ChartOverlay {
   std::string name;  ///< Its entry in the legend.
   int32_t lot_size = 0;
@@ -33,8 +33,8 @@ struct ChartOverlay {
 /// The legend entry of a further lot's plan: its five values.
 std::string also_plan_name(const LotParameters& params);
 
-/// The whole SVG document.
-/// REQUIRES: points.size() == params.N + 1.
+/// The whole SVG document; the curves join the points given.
+/// REQUIRES: the points' k rise strictly and include K1 and K2.
 std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
                          const std::vector<OcPoint>& points,
                          const std::vector<ChartOverlay>& overlays = {});

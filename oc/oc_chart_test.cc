@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,54 @@ TEST(OcChartTest, LargeLotsStayCompact) {
   EXPECT_GT(points, 700u);
   EXPECT_LE(points, 4u * 777u);
   EXPECT_LT(svg.size(), 200000u);
+}
+
+TEST(OcChartTest, ChosenLotsAreJoinedByRisingK) {
+  // Five lots of a plan that closes: the OC curve joins exactly those, left
+  // to right, and the figures name only k among them.
+  const LotParameters p = corrected_parameters({100, 2, 10, 0.95, 0.90}).params;
+  const PlanDesign design = design_classic_plan(classic_parameters(p));
+  const std::vector<int32_t> ks = {0, 2, 5, 10, 100};
+  const std::string svg = oc_chart_svg(p, design, evaluate_oc(design.plan, ks));
+  std::string why;
+  EXPECT_TRUE(well_formed(svg, why)) << why;
+  const std::size_t start = svg.find("<polyline");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t from = svg.find("points=\"", start) + 8;
+  const std::string points = svg.substr(from, svg.find('"', from) - from);
+  EXPECT_EQ(count(points, ","), ks.size()) << points;
+  double previous = -1;
+  for (std::size_t at = 0; at < points.size(); at = points.find(' ', at) + 1) {
+    const double x = std::stod(points.substr(at));
+    EXPECT_GT(x, previous) << points;
+    previous = x;
+  }
+  const std::size_t label = svg.find("largest ASN ");
+  ASSERT_NE(label, std::string::npos);
+  const int32_t largest_k = std::stoi(svg.substr(svg.find(" at k = ", label) + 8));
+  EXPECT_NE(std::find(ks.begin(), ks.end(), largest_k), ks.end()) << largest_k;
+}
+
+TEST(OcChartTest, LongPlansAreDrawnAtThePlotsResolution) {
+  // A million sample sizes whose numbers rise by one every hundred: ten
+  // thousand steps, drawn in no more pieces than the plot has pixel columns.
+  const LotParameters p = corrected_parameters({2000000, 10000, 50000, 0.95, 0.90}).params;
+  PlanDesign design;
+  design.plan = SamplingPlan(p.N);
+  for (int32_t n = 2; n <= 1000000; ++n) {
+    PlanRow row;
+    if (n >= 200) row.acceptance = n / 100 - 2;
+    row.rejection = n == 1000000 ? n / 100 - 1 : n / 100 + 2;
+    design.plan.append(row);
+  }
+  ASSERT_TRUE(design.plan.complete());
+  const std::vector<int32_t> ks = {0, p.K1, p.K2, p.N};
+  const std::string svg = oc_chart_svg(p, design, evaluate_oc(design.plan, ks));
+  std::string why;
+  EXPECT_TRUE(well_formed(svg, why)) << why;
+  // Four band paths and two step lines of at most a few commands per pixel.
+  EXPECT_LT(svg.size(), 200000u);
+  EXPECT_NE(svg.find("closes at sample size 1000000"), std::string::npos);
 }
 
 TEST(OcChartTest, KLimitReachesPastTheSettledCurve) {

@@ -19,10 +19,9 @@ std::string oc_csv(const std::vector<OcPoint>& points) {
     text += ',';
     text.append(buffer, result.ptr);
   };
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, k);
+  for (const OcPoint& p : points) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, p.k);
     text.append(buffer, result.ptr);
-    const OcPoint& p = points[k];
     // The sums of the evaluation can round a hair past 1 (or, in principle,
     // below 0); a probability or a fraction is written inside [0, 1], and
     // never as -0.

@@ -15,7 +15,7 @@ namespace kestor {
 
 inline constexpr const char* kOcCsvHeader = "k,p_accept,p_reject,p_undecided,asn,aoq,ati";
 
-/// The whole file; element k of `points` gives the row of k.
+/// The whole file: one row for each of `points`, in their order.
 std::string oc_csv(const std::vector<OcPoint>& points);
 
 }  // namespace kestor

@@ -26,9 +26,9 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 TEST(OcCsvTest, EveryValueReadsBackAsTheSameDouble) {
   // Values whose shortest forms need all 17 digits, exponents, subnormals.
   const std::vector<OcPoint> points = {
-      {1.0, 0.0, 0.0, 2.0, 0.0, 2.0},
-      {1.0 / 3.0, 2.0 / 3.0, 0.0, 52.99999999999999, 0.1 + 0.2, 32767.0},
-      {1e-300, 1.0 - 1e-16, std::numeric_limits<double>::denorm_min(), 1.0 / 7.0,
+      {0, 1.0, 0.0, 0.0, 2.0, 0.0, 2.0},
+      {1, 1.0 / 3.0, 2.0 / 3.0, 0.0, 52.99999999999999, 0.1 + 0.2, 32767.0},
+      {2147483647, 1e-300, 1.0 - 1e-16, std::numeric_limits<double>::denorm_min(), 1.0 / 7.0,
        std::nextafter(0.5, 1.0), 1e5 / 3.0},
   };
   const std::string csv = oc_csv(points);
@@ -42,7 +42,7 @@ TEST(OcCsvTest, EveryValueReadsBackAsTheSameDouble) {
     SCOPED_TRACE(lines[k + 1]);
     const std::vector<std::string> fields = split(lines[k + 1], ",");
     ASSERT_EQ(fields.size(), 7u);
-    EXPECT_EQ(fields[0], std::to_string(k));
+    EXPECT_EQ(fields[0], std::to_string(points[k].k));
     const OcPoint& p = points[k];
     const double want[] = {p.p_accept, p.p_reject, p.p_undecided, p.asn, p.aoq, p.ati};
     for (int i = 0; i < 6; ++i) {

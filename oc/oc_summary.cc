@@ -12,8 +12,8 @@ namespace kestor {
 
 OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& points) {
   OcSummary s;
-  const OcPoint& at_k1 = points[static_cast<std::size_t>(params.K1)];
-  const OcPoint& at_k2 = points[static_cast<std::size_t>(params.K2)];
+  const OcPoint& at_k1 = oc_point_at(points, params.K1);
+  const OcPoint& at_k2 = oc_point_at(points, params.K2);
   s.actual_alpha = at_k1.p_reject;
   s.actual_beta = at_k2.p_accept;
   s.undecided_k1 = at_k1.p_undecided;
@@ -30,15 +30,17 @@ OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& 
     for (const OcPoint& point : points) largest = std::max(largest, point.*field);
     value = largest;
     at = 0;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      if (points[k].*field >= largest * (1.0 - kRounding)) {
-        at = static_cast<int>(k);
+    for (const OcPoint& point : points) {
+      if (point.*field >= largest * (1.0 - kRounding)) {
+        at = point.k;
         return;
       }
     }
   };
   first_largest(&OcPoint::asn, s.max_asn, s.max_asn_k);
   first_largest(&OcPoint::aoq, s.aoql, s.aoql_k);
+  s.lots = points.size();
+  s.every_k = points.size() == static_cast<std::size_t>(params.N) + 1;
   return s;
 }
 
@@ -105,6 +107,11 @@ std::string summary_text(const LotParameters& p, const PlanDesign& design, const
   text += formatted("ASN at k = K2 = %d: %.4f\n", {FormatArg::wide(p.K2), s.asn_k2});
   text += formatted("Largest ASN: %.4f at k = %d\n", {s.max_asn, FormatArg::wide(s.max_asn_k)});
   text += formatted("AOQL: %.6f at k = %d\n", {s.aoql, FormatArg::wide(s.aoql_k)});
+  if (!s.every_k) {
+    text += formatted("The largest ASN and the AOQL are over the %d values of k evaluated, not "
+                      "every k = 0..%d.\n", {FormatArg::wide(static_cast<int64_t>(s.lots)),
+                                            FormatArg::wide(p.N)});
+  }
   return text;
 }
 

@@ -2,6 +2,7 @@
 // ones, the ASN at K1 and K2, the largest ASN and the AOQL.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,12 @@ struct OcSummary {
   /// The largest AOQ over k, at the smallest k that reaches it likewise.
   double aoql = 0.0;
   int aoql_k = 0;
+  /// How many values of k the largest ASN and the AOQL are taken over.
+  std::size_t lots = 0;
+  bool every_k = false;  ///< True iff those are every k = 0..N.
 };
 
-/// REQUIRES: points.size() == params.N + 1.
+/// REQUIRES: the points' k rise strictly and include K1 and K2.
 OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& points);
 
 /// How the design ended, in one sentence: where the plan closes, or that it

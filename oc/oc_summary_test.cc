@@ -27,6 +27,7 @@ TEST(OcSummaryTest, LargestValuesAreReportedWhereTheyAreFirstReached) {
   const double asn[] = {1.0, 3.0, 3.0 * (1 + 4e-16), 3.0, 2.0, 1.0};
   const double aoq[] = {0.0, 0.01, 0.02, 0.03, 0.02, 0.0};
   for (int k = 0; k < 6; ++k) {
+    points[k].k = static_cast<int32_t>(k);
     points[k].asn = asn[k];
     points[k].aoq = aoq[k];
     points[k].ati = 10.0 * k;

@@ -26,8 +26,8 @@ inline constexpr std::string_view kCtrlC = "\x03";
 inline constexpr std::string_view kCtrlS = "\x13";
 
 struct PtyOptions {
-  /// Not empty: this program runs on the terminal instead (a shell, to
-  /// start the program under job control).
+  /// The program to run on the terminal; empty: kestor. A shell runs the
+  /// program under job control; kestor-oc shows its progress there.
   std::string program;
   std::vector<std::string> args;  ///< the command line after the program's name
   /// Not empty: standard input is this file, and only the key waits read
