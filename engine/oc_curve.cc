@@ -161,11 +161,12 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32
     work(true);
     return points;
   }
-  std::vector<std::jthread> pool;
+  // std::thread with explicit joins: the libc++ of the web build has no jthread.
+  std::vector<std::thread> pool;
   pool.reserve(threads - 1);
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, false);
   work(true);
-  for (std::jthread& thread : pool) thread.join();
+  for (std::thread& thread : pool) thread.join();
   return points;
 }
 

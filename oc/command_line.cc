@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "text/double_chars.h"
 #include "text/number_reader.h"
 
 namespace kestor {
@@ -109,9 +110,8 @@ std::string read_k_list(std::string_view list, int32_t N, std::vector<int32_t>& 
 }  // namespace
 
 std::string shortest_double(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  char buffer[kDoubleCharsCapacity];
+  return std::string(buffer, shortest_chars(buffer, value));
 }
 
 OcCommand parse_command_line(std::span<const std::string_view> args) {

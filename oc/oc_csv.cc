@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "text/double_chars.h"
+
 namespace kestor {
 
 std::string oc_csv(const std::vector<OcPoint>& points) {
@@ -11,13 +13,12 @@ std::string oc_csv(const std::vector<OcPoint>& points) {
   text.reserve(points.size() * 112 + 64);
   text += kOcCsvHeader;
   text += "\r\n";
-  char buffer[32];
+  char buffer[kDoubleCharsCapacity];
   auto field = [&](double value) {
-    // to_chars without a precision gives the shortest round-trip form, in the
-    // C locale's notation whatever the process's locale.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // The shortest round-trip form, in the C locale's notation whatever the
+    // process's locale.
     text += ',';
-    text.append(buffer, result.ptr);
+    text.append(buffer, shortest_chars(buffer, value));
   };
   for (const OcPoint& p : points) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, p.k);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "text/double_chars.h"
+
 namespace kestor {
 
 namespace {
@@ -22,13 +24,12 @@ std::size_t pad_left(char* out, std::size_t len, int width) {
 /// The 16 significant digits of a finite, nonzero magnitude, correctly
 /// rounded, and the power of ten of the first of them.
 void sixteen_digits(double magnitude, char (&digits)[16], int& exp10) {
-  char sci[32];
-  const auto res =
-      std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific, 15);
+  char sci[kDoubleCharsCapacity];
+  char* const end = scientific_chars(sci, magnitude, 15);
   // sci holds "d.ddddddddddddddde[+-]xx".
   digits[0] = sci[0];
   std::memcpy(digits + 1, sci + 2, 15);
-  std::from_chars(sci + 18 + (sci[18] == '+'), res.ptr, exp10);
+  std::from_chars(sci + 18 + (sci[18] == '+'), end, exp10);
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// The page's one door into the engine: the five fields as typed in, read and
+// corrected as kestor-oc reads and corrects its arguments, the plan designed
+// and evaluated, and the texts kestor-oc writes (summary, chart, CSV files).
+//
+// design() keeps the last plan it designed; the downloads read that plan, so
+// a download always matches what the page shows. Everything here is
+// single-threaded: the page runs one copy on its main thread and, for lots
+// that take longer, another in a worker that it may end at any time.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/classic_design.h"
+#include "engine/corrections.h"
+#include "engine/oc_curve.h"
+#include "oc/command_line.h"
+#include "oc/oc_chart.h"
+#include "oc/oc_csv.h"
+#include "oc/oc_summary.h"
+
+namespace kestor {
+namespace {
+
+using emscripten::val;
+
+/// The last design and its evaluation.
+struct Computed {
+  LotParameters params;
+  PlanDesign design;
+  std::vector<OcPoint> points;
+};
+Computed last;
+
+/// Placeholders that always read, put in place of a field that does not so
+/// that the fields after it are still checked.
+constexpr std::array<std::string_view, 5> kPlaceholders = {"100", "1", "2", "0.95", "0.9"};
+
+/// Reads the five fields as kestor-oc reads its five arguments. Fills
+/// `errors` with the message of each field that does not read (empty for one
+/// that does) and returns the command of the values once all read.
+OcCommand read_fields(std::array<std::string, 5> fields, std::array<std::string, 5>& errors) {
+  for (std::size_t round = 0; round <= fields.size(); ++round) {
+    std::vector<std::string_view> args = {"--"};
+    for (const std::string& f : fields) args.push_back(f);
+    OcCommand command = parse_command_line(args);
+    if (command.action == OcCommand::Action::kRun) return command;
+    // Each message begins with the value's name and a colon.
+    std::size_t index = 0;
+    while (index < kValueNames.size() &&
+           command.error.rfind(std::string(kValueNames[index]) + ":", 0) != 0) {
+      ++index;
+    }
+    if (index == kValueNames.size()) {
+      errors[0] = command.error;
+      break;
+    }
+    errors[index] = command.error.substr(kValueNames[index].size() + 2);
+    fields[index] = std::string(kPlaceholders[index]);
+  }
+  OcCommand failed;
+  failed.action = OcCommand::Action::kError;
+  return failed;
+}
+
+std::string plan_csv(const SamplingPlan& plan) {
+  std::string text = "n,acceptance,rejection\r\n";
+  char buffer[16];
+  auto put = [&](int32_t v) {
+    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  };
+  PlanCursor cursor(plan);
+  for (int32_t n = 2; n <= plan.last_sample_size(); ++n) {
+    const PlanRow& row = cursor.at(n);
+    put(n);
+    text += ',';
+    if (row.acceptance) put(*row.acceptance);
+    text += ',';
+    if (row.rejection) put(*row.rejection);
+    text += "\r\n";
+  }
+  return text;
+}
+
+const char* end_name(DesignEnd end) {
+  switch (end) {
+    case DesignEnd::kComplete:
+      return "complete";
+    case DesignEnd::kLotEnd:
+      return "lot-end";
+    case DesignEnd::kExhausted:
+      return "exhausted";
+  }
+  return "";
+}
+
+/// A copy of `values` as a JavaScript typed array of `Array` (Int32Array, Float64Array).
+template <typename T>
+val typed_copy(const char* type, const std::vector<T>& values) {
+  return val::global(type).new_(emscripten::typed_memory_view(values.size(), values.data()));
+}
+
+/// Designs and evaluates the plan of the five fields. The result holds
+/// `errors` (five strings, empty for a field that reads) and, when every
+/// field reads, the corrected values, one correction note per field, the
+/// plan's steps, its evaluation, the summary and the chart.
+val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject) {
+  std::array<std::string, 5> errors;
+  const OcCommand command = read_fields({N, K1, K2, accept, reject}, errors);
+  val result = val::object();
+  val error_list = val::array();
+  for (const std::string& e : errors) error_list.call<void>("push", e);
+  result.set("errors", error_list);
+  if (command.action != OcCommand::Action::kRun) return result;
+
+  const CorrectedParameters corrected = corrected_parameters(command.raw);
+  const LotParameters& p = corrected.params;
+  // One note per field, each without the value's name that begins it.
+  std::array<std::string, 5> notes;
+  for (const std::string& note : correction_notes(command, corrected)) {
+    for (std::size_t i = 0; i < kValueNames.size(); ++i) {
+      if (note.rfind(std::string(kValueNames[i]) + " ", 0) == 0) {
+        notes[i] = note.substr(kValueNames[i].size() + 1);
+      }
+    }
+  }
+  val note_list = val::array();
+  for (const std::string& n : notes) note_list.call<void>("push", n);
+  result.set("notes", note_list);
+
+  last.params = p;
+  last.design = design_classic_plan(classic_parameters(p));
+  last.points = evaluate_oc(last.design.plan, 1);
+  const SamplingPlan& plan = last.design.plan;
+
+  val params = val::object();
+  params.set("N", p.N);
+  params.set("K1", p.K1);
+  params.set("K2", p.K2);
+  params.set("oneMinusAlpha", p.one_minus_alpha);
+  params.set("alpha", p.alpha);
+  params.set("oneMinusBeta", p.one_minus_beta);
+  params.set("beta", p.beta);
+  params.set("rejectLimit", p.reject_limit);
+  params.set("acceptLimit", p.accept_limit);
+  result.set("params", params);
+
+  result.set("end", std::string(end_name(last.design.end)));
+  result.set("outcome", design_outcome(last.design));
+  result.set("last", plan.last_sample_size());
+  // The steps, a number that does not exist as -1.
+  std::vector<int32_t> step_n, step_a, step_r;
+  for (const PlanRow& s : plan.steps()) {
+    step_n.push_back(s.n);
+    step_a.push_back(s.acceptance.value_or(-1));
+    step_r.push_back(s.rejection.value_or(-1));
+  }
+  val steps = val::object();
+  steps.set("n", typed_copy("Int32Array", step_n));
+  steps.set("acceptance", typed_copy("Int32Array", step_a));
+  steps.set("rejection", typed_copy("Int32Array", step_r));
+  result.set("steps", steps);
+
+  std::vector<double> curve(last.points.size());
+  val oc = val::object();
+  auto column = [&](const char* name, double OcPoint::*field) {
+    for (std::size_t k = 0; k < curve.size(); ++k) curve[k] = last.points[k].*field;
+    oc.set(name, typed_copy("Float64Array", curve));
+  };
+  column("pAccept", &OcPoint::p_accept);
+  column("pReject", &OcPoint::p_reject);
+  column("pUndecided", &OcPoint::p_undecided);
+  column("asn", &OcPoint::asn);
+  column("aoq", &OcPoint::aoq);
+  column("ati", &OcPoint::ati);
+  result.set("oc", oc);
+
+  const OcSummary s = summarize_oc(p, last.points);
+  val summary = val::object();
+  summary.set("actualAlpha", s.actual_alpha);
+  summary.set("actualBeta", s.actual_beta);
+  summary.set("undecidedK1", s.undecided_k1);
+  summary.set("undecidedK2", s.undecided_k2);
+  summary.set("asnK1", s.asn_k1);
+  summary.set("asnK2", s.asn_k2);
+  summary.set("maxAsn", s.max_asn);
+  summary.set("maxAsnK", s.max_asn_k);
+  summary.set("aoql", s.aoql);
+  summary.set("aoqlK", s.aoql_k);
+  summary.set("text", summary_text(p, last.design, s));
+  result.set("summary", summary);
+  result.set("kLimit", chart_k_limit(p, last.points));
+  result.set("svg", oc_chart_svg(p, last.design, last.points));
+  return result;
+}
+
+/// The OC CSV file of the last design, as kestor-oc --csv writes it.
+std::string last_oc_csv() { return oc_csv(last.points); }
+
+/// The plan CSV file of the last design: n,acceptance,rejection, one row per
+/// sample size, a number that does not exist left empty.
+std::string last_plan_csv() { return plan_csv(last.design.plan); }
+
+}  // namespace
+}  // namespace kestor
+
+EMSCRIPTEN_BINDINGS(kestor) {
+  emscripten::function("design", &kestor::design);
+  emscripten::function("ocCsv", &kestor::last_oc_csv);
+  emscripten::function("planCsv", &kestor::last_plan_csv);
+}
