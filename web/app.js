@@ -1,1 +1,583 @@
-kestorEngineSource()().then(m=>{const r=m.design("100","2","10","0.95","0.90");document.title="ok "+r.last;});
+// The page: reads the five fields, has the engine design and evaluate the
+// plan, and shows the plan, its figures, its chart (kestor-oc's own SVG) and
+// a simulated inspection drawn over the plan chart.
+//
+// The engine runs on the main thread for everyday lots, so the page follows
+// the fields at once; a larger lot goes to a worker started from a Blob that
+// holds the engine's own script text, and a newer input ends that worker.
+'use strict';
+
+const FIELDS = ['N', 'K1', 'K2', 'accept', 'reject'];
+/// Lots up to this size are worked out on the main thread.
+const MAIN_THREAD_LOT_LIMIT = 5000;
+/// Plans up to this many sample sizes list every one of them.
+const FULL_TABLE_LIMIT = 100000;
+
+const $ = (id) => document.getElementById(id);
+
+let engine = null;        // the main thread's module
+let worker = null;        // the worker of a large lot, while it works
+let shown = null;         // the result on the page
+let shownSource = 'main'; // which engine holds `shown` for the downloads
+let request = 0;          // numbers the inputs; an older answer is dropped
+let plan = null;          // acceptance[n], rejection[n] of `shown` (-1: none)
+let chart = null;         // the chart's panels and scales
+let sim = null;           // the inspection being simulated
+
+// ---------------------------------------------------------------- engine
+
+/// The text of a worker that designs plans with its own copy of the engine.
+function workerSource() {
+  const main = function () {
+    let module = null;
+    const ready = KestorEngine().then((m) => { module = m; });
+    self.onmessage = async (event) => {
+      await ready;
+      const { type, fields } = event.data;
+      if (type === 'design') {
+        const result = module.design(...fields);
+        const buffers = [];
+        if (result.oc) for (const a of Object.values(result.oc)) buffers.push(a.buffer);
+        if (result.steps) for (const a of Object.values(result.steps)) buffers.push(a.buffer);
+        self.postMessage({ type, result }, buffers);
+      } else if (type === 'ocCsv' || type === 'planCsv') {
+        self.postMessage({ type, text: module[type]() });
+      }
+    };
+  };
+  return 'const KestorEngine = (' + kestorEngineSource.toString() + ')();\n(' +
+         main.toString() + ')();\n';
+}
+
+let workerUrl = null;
+function startWorker() {
+  if (!workerUrl) {
+    workerUrl = URL.createObjectURL(new Blob([workerSource()], { type: 'text/javascript' }));
+  }
+  return new Worker(workerUrl);
+}
+
+function stopWorker() {
+  if (worker) worker.terminate();
+  worker = null;
+  $('busy').hidden = true;
+}
+
+/// Asks `w` one question and resolves with the answer of that type.
+function ask(w, message) {
+  return new Promise((resolve, reject) => {
+    const listen = (event) => {
+      if (event.data.type !== message.type) return;
+      w.removeEventListener('message', listen);
+      resolve(event.data);
+    };
+    w.addEventListener('message', listen);
+    w.addEventListener('error', (e) => reject(e), { once: true });
+    w.postMessage(message);
+  });
+}
+
+// ---------------------------------------------------------------- fields
+
+function fieldValues() {
+  return FIELDS.map((id) => $(id).value.trim());
+}
+
+function showFieldMessages(result) {
+  FIELDS.forEach((id, i) => {
+    const input = $(id);
+    const error = result.errors[i];
+    const note = result.notes ? result.notes[i] : '';
+    $(id + '-error').textContent = error ? error.charAt(0).toUpperCase() + error.slice(1) : '';
+    $(id + '-note').textContent = note ? 'Corrected to ' + note.replace(/^.*? corrected to /, '') : '';
+    if (error) {
+      input.setAttribute('aria-invalid', 'true');
+    } else {
+      input.removeAttribute('aria-invalid');
+    }
+    const described = [];
+    if (error) described.push(id + '-error');
+    if (note) described.push(id + '-note');
+    if (described.length) {
+      input.setAttribute('aria-describedby', described.join(' '));
+    } else {
+      input.removeAttribute('aria-describedby');
+    }
+  });
+}
+
+/// Whether the text reads as a whole number above the main thread's limit;
+/// the engine itself decides whether it reads at all.
+function largeLot(text) {
+  return /^\s*\d+\s*$/.test(text) && Number(text) > MAIN_THREAD_LOT_LIMIT;
+}
+
+function update() {
+  const fields = fieldValues();
+  const mine = ++request;
+  stopWorker();
+  if (!largeLot(fields[0])) {
+    accept(engine.design(...fields), 'main', fields);
+    return;
+  }
+  worker = startWorker();
+  $('busy').hidden = false;
+  $('status').textContent = 'Working out the plan of a lot of ' + fields[0] + ' items...';
+  const w = worker;
+  ask(w, { type: 'design', fields }).then(({ result }) => {
+    if (mine !== request) return;
+    $('busy').hidden = true;
+    worker = null;
+    accept(result, w, fields);
+  });
+}
+
+/// Shows `result` unless a field did not read, in which case the last plan stays.
+function accept(result, source, fields) {
+  showFieldMessages(result);
+  if (!result.params) {
+    $('status').textContent = shown
+      ? 'The plan shown is still that of the last values that read.'
+      : 'Enter the five values to see a plan.';
+    if (source !== 'main') source.terminate();
+    return;
+  }
+  if (shownSource !== 'main' && shownSource !== source) shownSource.terminate();
+  shown = result;
+  shownSource = source;
+  $('status').textContent = '';
+  writeAddress(fields);
+  render();
+}
+
+function writeAddress(fields) {
+  const query = new URLSearchParams();
+  FIELDS.forEach((id, i) => query.set(id, fields[i]));
+  const url = location.pathname + '?' + query.toString().replace(/%2C/g, ',');
+  try {
+    history.replaceState(null, '', url);
+  } catch (e) {
+    // Some browsers refuse to change a file:// address; the page works on.
+  }
+}
+
+function readAddress() {
+  const query = new URLSearchParams(location.search);
+  for (const id of FIELDS) if (query.has(id)) $(id).value = query.get(id);
+}
+
+// ---------------------------------------------------------------- result
+
+const fmt = (v, digits = 4) => Number(v).toFixed(digits);
+
+function render() {
+  const r = shown;
+  const p = r.params;
+  plan = expandPlan(r);
+  $('outcome').textContent = r.outcome;
+
+  const s = r.summary;
+  const alphaOk = s.actualAlpha <= p.alpha + 1e-12;
+  const betaOk = s.actualBeta <= p.beta + 1e-12;
+  $('verdict').innerHTML =
+      '<p class="' + (alphaOk && betaOk ? 'good' : 'bad') + '">' +
+      (alphaOk && betaOk
+        ? 'Both risks are within their nominal values.'
+        : 'The plan does not keep ' + (alphaOk ? 'beta' : betaOk ? 'alpha' : 'either risk') +
+          ' within its nominal value.') + '</p>' +
+      '<table class="figures"><thead><tr><th scope="col"></th><th scope="col">nominal</th>' +
+      '<th scope="col">actual</th></tr></thead><tbody>' +
+      '<tr><th scope="row">alpha = P(reject | k = K1 = ' + p.K1 + ')</th><td>' + fmt(p.alpha) +
+      '</td><td class="' + (alphaOk ? 'good' : 'bad') + '">' + fmt(s.actualAlpha) + '</td></tr>' +
+      '<tr><th scope="row">beta = P(accept | k = K2 = ' + p.K2 + ')</th><td>' + fmt(p.beta) +
+      '</td><td class="' + (betaOk ? 'good' : 'bad') + '">' + fmt(s.actualBeta) + '</td></tr>' +
+      '</tbody></table>';
+  $('figures').innerHTML =
+      '<ul><li>ASN at K1: <b>' + fmt(s.asnK1, 2) + '</b>, at K2: <b>' + fmt(s.asnK2, 2) +
+      '</b> items</li><li>Largest ASN: <b>' + fmt(s.maxAsn, 2) + '</b> at k = ' + s.maxAsnK +
+      '</li><li>AOQL: <b>' + fmt(s.aoql, 5) + '</b> at k = ' + s.aoqlK + '</li>' +
+      '<li>Limits: reject K1 when SPR &ge; ' + fmt(p.rejectLimit, 6) +
+      ', accept K1 when SPR &le; ' + fmt(p.acceptLimit, 6) + '</li></ul>';
+  $('summary').textContent = s.text;
+  renderTable(r);
+  renderChart(r);
+  resetSimulation();
+  $('many').textContent = '';
+}
+
+/// acceptance[n] and rejection[n] for every sample size, -1 for none.
+function expandPlan(r) {
+  const last = r.last;
+  const acceptance = new Int32Array(last + 1).fill(-1);
+  const rejection = new Int32Array(last + 1).fill(-1);
+  const steps = r.steps;
+  for (let i = 0; i < steps.n.length; ++i) {
+    const end = i + 1 < steps.n.length ? steps.n[i + 1] : last + 1;
+    acceptance.fill(steps.acceptance[i], steps.n[i], end);
+    rejection.fill(steps.rejection[i], steps.n[i], end);
+  }
+  return { last, acceptance, rejection, N: r.params.N };
+}
+
+const cell = (v) => (v < 0 ? '<td></td>' : '<td>' + v + '</td>');
+
+function renderTable(r) {
+  const rows = [];
+  if (r.last <= FULL_TABLE_LIMIT) {
+    for (let n = 2; n <= r.last; ++n) {
+      rows.push('<tr><td>' + n + '</td>' + cell(plan.acceptance[n]) + cell(plan.rejection[n]) +
+                '</tr>');
+    }
+    $('plan-note').textContent = r.last >= 2
+      ? 'Every sample size from 2 to ' + r.last + '. An empty cell: no count accepts, or none rejects, yet.'
+      : 'No sample size was judged.';
+  } else {
+    const s = r.steps;
+    for (let i = 0; i < s.n.length; ++i) {
+      rows.push('<tr><td>' + s.n[i] + '</td>' + cell(s.acceptance[i]) + cell(s.rejection[i]) +
+                '</tr>');
+    }
+    $('plan-note').textContent = 'The plan runs to sample size ' + r.last + ', more than ' +
+        FULL_TABLE_LIMIT + ' rows: only the sample sizes where a number changes are listed; ' +
+        'each holds until the next.';
+  }
+  document.querySelector('#plan tbody').innerHTML = rows.join('');
+}
+
+// ---------------------------------------------------------------- chart
+
+/// A linear map between data values and SVG units through two known points.
+function scale(v0, p0, v1, p1) {
+  const f = (v) => p0 + (v - v0) * (p1 - p0) / (v1 - v0);
+  f.inverse = (p) => v0 + (p - p0) * (v1 - v0) / (p1 - p0);
+  return f;
+}
+
+/// The chart's panels, found in kestor-oc's SVG: each framed plot area, its
+/// heading, and its y scale read from its own axis labels.
+function findPanels(svg) {
+  const texts = [...svg.querySelectorAll('text')];
+  const frames = [...svg.querySelectorAll('rect[fill="none"]')];
+  return frames.map((rect) => {
+    const x = +rect.getAttribute('x'), y = +rect.getAttribute('y');
+    const width = +rect.getAttribute('width'), height = +rect.getAttribute('height');
+    const heading = texts.find((t) => t.getAttribute('font-weight') === 'bold' &&
+        Math.abs(+t.getAttribute('y') - (y - 28)) < 0.6);
+    const title = heading ? heading.textContent : '';
+    const labels = texts.filter((t) => t.getAttribute('text-anchor') === 'end' &&
+        Math.abs(+t.getAttribute('x') - (x - 6)) < 0.6 &&
+        +t.getAttribute('y') >= y - 2 && +t.getAttribute('y') <= y + height + 6)
+        .map((t) => ({ v: parseFloat(t.textContent), p: +t.getAttribute('y') - 4 }));
+    const yScale = labels.length >= 2
+      ? scale(labels[0].v, labels[0].p, labels[labels.length - 1].v, labels[labels.length - 1].p)
+      : null;
+    let kind = 'other';
+    if (/^The plan/.test(title)) kind = 'plan';
+    else if (/^Operating/.test(title)) kind = 'oc';
+    else if (/^Average sample/.test(title)) kind = 'asn';
+    else if (/^Average outgoing/.test(title)) kind = 'aoq';
+    else if (/^Average total/.test(title)) kind = 'ati';
+    return { kind, title, x, y, width, height, yScale };
+  });
+}
+
+function renderChart(r) {
+  const box = $('chart');
+  box.innerHTML = r.svg.replace(/^<\?xml[^>]*>\s*/, '');
+  const svg = box.querySelector('svg');
+  svg.removeAttribute('width');
+  svg.removeAttribute('height');
+  const panels = findPanels(svg);
+  for (const panel of panels) {
+    // Plan panel: sample sizes 2..last fill the plot area; curves: k = 0..kLimit.
+    panel.xScale = panel.kind === 'plan'
+      ? scale(1.5, panel.x, r.last + 0.5, panel.x + panel.width)
+      : scale(0, panel.x, r.kLimit, panel.x + panel.width);
+  }
+  const ns = 'http://www.w3.org/2000/svg';
+  const overlay = document.createElementNS(ns, 'g');
+  overlay.setAttribute('id', 'overlay');
+  svg.appendChild(overlay);
+  chart = { svg, panels, overlay, ns, focus: null };
+  svg.addEventListener('pointermove', (event) => {
+    const point = svg.createSVGPoint();
+    point.x = event.clientX;
+    point.y = event.clientY;
+    const at = point.matrixTransform(svg.getScreenCTM().inverse());
+    const panel = panels.find((q) => at.y >= q.y - 10 && at.y <= q.y + q.height + 10 &&
+                                     at.x >= q.x && at.x <= q.x + q.width);
+    if (panel) readAt(panel, panel.xScale.inverse(at.x));
+  });
+}
+
+/// Shows the values at data position `v` of `panel` and marks them.
+function readAt(panel, v) {
+  const r = shown;
+  const guide = chart.overlay.querySelector('.guide') || makeGuide();
+  let text;
+  let px;
+  let marks = [];
+  if (panel.kind === 'plan') {
+    const n = Math.min(Math.max(Math.round(v), 2), r.last);
+    if (!(n >= 2)) return;
+    const a = plan.acceptance[n], j = plan.rejection[n];
+    text = 'n = ' + n + ': ' + (a < 0 ? 'no count accepts yet' : 'accept when d \u2264 ' + a) +
+           ', ' + (j < 0 ? 'no count rejects yet' : 'reject when d \u2265 ' + j) +
+           (a >= 0 && j >= 0 && j > a + 1 ? ', continue for d = ' + (a + 1) + '..' + (j - 1) : '');
+    px = panel.xScale(n);
+    chart.focus = { panel, v: n };
+  } else {
+    const k = Math.min(Math.max(Math.round(v), 0), r.kLimit);
+    const oc = r.oc;
+    text = 'k = ' + k + ': P(accept) = ' + fmt(oc.pAccept[k]) + ', P(reject) = ' +
+           fmt(oc.pReject[k]) + ', ASN = ' + fmt(oc.asn[k], 2) + ', AOQ = ' + fmt(oc.aoq[k], 5) +
+           ', ATI = ' + fmt(oc.ati[k], 1);
+    px = panel.xScale(k);
+    const value = { oc: oc.pAccept[k], asn: oc.asn[k], aoq: oc.aoq[k], ati: oc.ati[k] }[panel.kind];
+    if (value !== undefined && panel.yScale) marks.push(panel.yScale(value));
+    chart.focus = { panel, v: k };
+  }
+  guide.setAttribute('x1', px);
+  guide.setAttribute('x2', px);
+  guide.setAttribute('y1', panel.y);
+  guide.setAttribute('y2', panel.y + panel.height);
+  const dot = chart.overlay.querySelector('.dot') || makeDot();
+  dot.style.display = marks.length ? '' : 'none';
+  if (marks.length) {
+    dot.setAttribute('cx', px);
+    dot.setAttribute('cy', marks[0]);
+  }
+  $('readout').textContent = text;
+}
+
+function makeGuide() {
+  const g = document.createElementNS(chart.ns, 'line');
+  g.setAttribute('class', 'guide');
+  chart.overlay.appendChild(g);
+  return g;
+}
+
+function makeDot() {
+  const d = document.createElementNS(chart.ns, 'circle');
+  d.setAttribute('class', 'dot');
+  d.setAttribute('r', '5');
+  chart.overlay.appendChild(d);
+  return d;
+}
+
+function chartKeys(event) {
+  if (!chart) return;
+  const panels = chart.panels.filter((p) => p.kind !== 'other');
+  if (!panels.length) return;
+  let focus = chart.focus || { panel: panels[0], v: panels[0].kind === 'plan' ? 2 : 0 };
+  let index = panels.indexOf(focus.panel);
+  const step = event.shiftKey ? 10 : 1;
+  switch (event.key) {
+    case 'ArrowRight': focus.v += step; break;
+    case 'ArrowLeft': focus.v -= step; break;
+    case 'ArrowDown': index = Math.min(index + 1, panels.length - 1); focus = { panel: panels[index], v: focus.v }; break;
+    case 'ArrowUp': index = Math.max(index - 1, 0); focus = { panel: panels[index], v: focus.v }; break;
+    default: return;
+  }
+  event.preventDefault();
+  readAt(focus.panel, focus.v);
+}
+
+// ---------------------------------------------------------------- simulation
+
+function readK() {
+  const text = $('k').value.trim();
+  const k = Number(text);
+  if (!/^\d+$/.test(text) || k > plan.N) {
+    $('k').setAttribute('aria-invalid', 'true');
+    $('sim-status').textContent = 'k is a whole number from 0 to N = ' + plan.N + '.';
+    return null;
+  }
+  $('k').removeAttribute('aria-invalid');
+  return k;
+}
+
+function resetSimulation() {
+  sim = null;
+  if (chart) {
+    const path = chart.overlay.querySelector('.path');
+    if (path) path.remove();
+  }
+  const status = $('sim-status');
+  status.textContent = 'Choose k and draw items, or run to the end.';
+  delete status.dataset.decision;
+}
+
+/// The decision at sample size n with d nonconforming: 'accept', 'reject',
+/// 'undecided' once the plan's last sample size passes, or null to go on.
+function decide(n, d) {
+  if (n < 2) return null;
+  const a = plan.acceptance[n], j = plan.rejection[n];
+  if (a >= 0 && d <= a) return 'accept';
+  if (j >= 0 && d >= j) return 'reject';
+  if (n >= plan.last) return 'undecided';
+  return null;
+}
+
+/// One draw from the lot: nonconforming with probability (k - d) / (N - n).
+function drawItem(state) {
+  const bad = Math.random() * (plan.N - state.n) < state.k - state.d;
+  state.n += 1;
+  if (bad) state.d += 1;
+  state.decision = decide(state.n, state.d);
+  return bad;
+}
+
+function drawStep(toEnd) {
+  if (!plan || plan.last < 2) return;
+  if (!sim || sim.decision) {
+    const k = readK();
+    if (k === null) return;
+    resetSimulation();
+    sim = { k, n: 0, d: 0, decision: null, points: [[0, 0]], lastBad: false };
+  }
+  do {
+    sim.lastBad = drawItem(sim);
+    sim.points.push([sim.n, sim.d]);
+  } while (toEnd && !sim.decision);
+  drawPath();
+  describeSimulation();
+}
+
+function drawPath() {
+  const panel = chart.panels.find((p) => p.kind === 'plan');
+  if (!panel || !panel.yScale) return;
+  let path = chart.overlay.querySelector('.path');
+  if (!path) {
+    path = document.createElementNS(chart.ns, 'g');
+    path.setAttribute('class', 'path');
+    chart.overlay.appendChild(path);
+  }
+  const xs = (n) => Math.max(panel.x, panel.xScale(n));
+  const ys = (d) => Math.max(panel.y, panel.yScale(d));
+  const points = sim.points.map(([n, d]) => xs(n) + ',' + ys(d)).join(' ');
+  const [n, d] = sim.points[sim.points.length - 1];
+  path.innerHTML = '<polyline points="' + points + '"/>' +
+      '<circle cx="' + xs(n) + '" cy="' + ys(d) + '" r="5"/>';
+}
+
+function describeSimulation() {
+  const status = $('sim-status');
+  const a = plan.acceptance[sim.n], j = plan.rejection[sim.n];
+  let text = 'Item ' + sim.n + ' is ' + (sim.lastBad ? 'nonconforming' : 'conforming') + '. ' +
+             sim.n + ' inspected, ' + sim.d + ' nonconforming found. ';
+  switch (sim.decision) {
+    case 'accept':
+      text += 'ACCEPT the lot: ' + sim.d + ' is at most the acceptance number ' + a +
+              '. The inspector stops and releases the lot.';
+      break;
+    case 'reject':
+      text += 'REJECT the lot: ' + sim.d + ' reaches the rejection number ' + j +
+              '. The inspector stops and holds the lot back.';
+      break;
+    case 'undecided':
+      text += 'The plan ends at sample size ' + plan.last + ' without a decision.';
+      break;
+    default:
+      text += sim.n < 2 ? 'The plan judges from the second item on: draw the next.'
+                        : 'Continue: draw the next item.';
+  }
+  status.textContent = text;
+  status.dataset.n = sim.n;
+  status.dataset.d = sim.d;
+  if (sim.decision) status.dataset.decision = sim.decision; else delete status.dataset.decision;
+}
+
+function runMany() {
+  if (!plan || plan.last < 2) return;
+  const k = readK();
+  if (k === null) return;
+  const text = $('lots').value.trim();
+  const lots = Number(text);
+  if (!/^\d+$/.test(text) || lots < 1 || lots > 1000000) {
+    $('lots').setAttribute('aria-invalid', 'true');
+    $('many').textContent = 'The number of lots is a whole number from 1 to 1000000.';
+    return;
+  }
+  $('lots').removeAttribute('aria-invalid');
+  let accepted = 0, rejected = 0, items = 0;
+  for (let i = 0; i < lots; ++i) {
+    const state = { k, n: 0, d: 0, decision: null };
+    while (!state.decision) drawItem(state);
+    if (state.decision === 'accept') ++accepted;
+    else if (state.decision === 'reject') ++rejected;
+    items += state.n;
+  }
+  const oc = shown.oc;
+  $('many').innerHTML =
+      '<table class="figures"><caption>' + lots + ' lots with k = ' + k +
+      ' nonconforming items</caption><thead><tr><th scope="col"></th>' +
+      '<th scope="col">simulated</th><th scope="col">exact</th></tr></thead><tbody>' +
+      '<tr><th scope="row">accepted</th><td id="many-accept">' + fmt(accepted / lots) + '</td><td>' +
+      fmt(oc.pAccept[k]) + '</td></tr>' +
+      '<tr><th scope="row">rejected</th><td>' + fmt(rejected / lots) + '</td><td>' +
+      fmt(oc.pReject[k]) + '</td></tr>' +
+      '<tr><th scope="row">items inspected (mean)</th><td id="many-asn">' + fmt(items / lots, 2) +
+      '</td><td>' + fmt(oc.asn[k], 2) + ' (ASN)</td></tr></tbody></table>';
+}
+
+// ---------------------------------------------------------------- downloads
+
+async function lastText(type) {
+  if (shownSource === 'main') return engine[type]();
+  return (await ask(shownSource, { type })).text;
+}
+
+function save(name, text, mime) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([text], { type: mime }));
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+function baseName() {
+  const p = shown.params;
+  return 'kestor-N' + p.N + '-K1-' + p.K1 + '-K2-' + p.K2;
+}
+
+// ---------------------------------------------------------------- start
+
+function wire() {
+  for (const id of FIELDS) $(id).addEventListener('input', update);
+  $('fields').addEventListener('submit', (e) => e.preventDefault());
+  $('chart').addEventListener('keydown', chartKeys);
+  $('draw-one').addEventListener('click', () => drawStep(false));
+  $('run-end').addEventListener('click', () => drawStep(true));
+  $('reset').addEventListener('click', resetSimulation);
+  $('k').addEventListener('input', resetSimulation);
+  $('random-k').addEventListener('click', () => {
+    $('k').value = String(Math.floor(Math.random() * (plan.N + 1)));
+    resetSimulation();
+  });
+  $('run-many').addEventListener('click', runMany);
+  $('copy-link').addEventListener('click', async () => {
+    try {
+      await navigator.clipboard.writeText(location.href);
+      $('status').textContent = 'Link copied.';
+    } catch (e) {
+      $('status').textContent = 'Copy this address to share the plan: ' + location.href;
+    }
+  });
+  $('download-plan').addEventListener('click', async () =>
+      save(baseName() + '-plan.csv', await lastText('planCsv'), 'text/csv'));
+  $('download-oc').addEventListener('click', async () =>
+      save(baseName() + '-oc.csv', await lastText('ocCsv'), 'text/csv'));
+  $('download-svg').addEventListener('click', () =>
+      save(baseName() + '.svg', shown.svg, 'image/svg+xml'));
+}
+
+kestorEngineSource()().then((module) => {
+  engine = module;
+  readAddress();
+  wire();
+  update();
+  document.body.dataset.ready = 'true';
+});

@@ -42,13 +42,16 @@ constexpr std::array<std::string_view, 5> kPlaceholders = {"100", "1", "2", "0.9
 
 /// Reads the five fields as kestor-oc reads its five arguments. Fills
 /// `errors` with the message of each field that does not read (empty for one
-/// that does) and returns the command of the values once all read.
+/// that does); the command is kRun iff every field reads.
 OcCommand read_fields(std::array<std::string, 5> fields, std::array<std::string, 5>& errors) {
   for (std::size_t round = 0; round <= fields.size(); ++round) {
     std::vector<std::string_view> args = {"--"};
     for (const std::string& f : fields) args.push_back(f);
     OcCommand command = parse_command_line(args);
-    if (command.action == OcCommand::Action::kRun) return command;
+    if (command.action == OcCommand::Action::kRun) {
+      if (round == 0) return command;
+      break;  // every field read but for the ones replaced
+    }
     // Each message begins with the value's name and a colon.
     std::size_t index = 0;
     while (index < kValueNames.size() &&

@@ -1,0 +1,255 @@
+// Drives the built page (build/web/index.html) in the system's headless
+// Chromium and checks what a user sees against plans computed without the
+// page: kestor-oc --plan where that program writes one, the independent
+// Python model of kestor (tests/reference) otherwise.
+//
+// Usage: node page_test.mjs BUILD_WEB_DIR [KESTOR_OC] [SCREENSHOT_DIR]
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, existsSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const [webDir, kestorOc, shotDir = path.join(tmpdir(), 'kestor-web-shots')] = process.argv.slice(2);
+if (!webDir) throw new Error('usage: node page_test.mjs BUILD_WEB_DIR [KESTOR_OC] [SCREENSHOT_DIR]');
+const pageUrl = pathToFileURL(path.resolve(webDir, 'index.html')).href;
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok    ' : 'FAIL  ') + what);
+  if (!ok) failures += 1;
+}
+
+function findOnPath(name) {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const file = path.join(dir, name);
+    if (dir && existsSync(file)) return file;
+  }
+  return null;
+}
+
+/// kestor-oc's plan CSV when it writes one, as [[n, a, r]] with null for none.
+function kestorOcPlan(values) {
+  if (!kestorOc || !/--plan/.test(execFileSync(kestorOc, ['--help']).toString())) return null;
+  const dir = mkdtempSync(path.join(tmpdir(), 'kestor-plan-'));
+  const file = path.join(dir, 'plan.csv');
+  execFileSync(kestorOc, ['--plan', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
+  const lines = readFileSync(file, 'latin1').split('\r\n').filter((l) => l.length);
+  rmSync(dir, { recursive: true });
+  return lines.slice(1).map((l) => l.split(',').map((f) => (f === '' ? null : Number(f))));
+}
+
+/// The plan of the independent Python model of kestor.
+function modelPlan(values) {
+  return JSON.parse(execFileSync('python3', [path.join(here, 'reference_plan.py'), ...values]));
+}
+
+function expectedPlan(values, source) {
+  if (source === 'kestor-oc') return kestorOcPlan(values);
+  return modelPlan(values);
+}
+
+/// The page's plan table, [[n, a, r]] with null for an empty cell, and its header.
+async function pagePlan(page) {
+  return page.evaluate(() => {
+    const table = document.getElementById('plan');
+    const head = [...table.querySelectorAll('thead tr')].map((tr) => tr.cells.length);
+    const rows = [...table.tBodies[0].rows].map((tr) =>
+      [...tr.cells].map((td) => (td.textContent === '' ? null : Number(td.textContent))));
+    return { head, rows };
+  });
+}
+
+function samePlan(got, want) {
+  if (!want || got.length !== want.length) return false;
+  return got.every((row, i) => row.length === 3 && row.every((v, j) => v === want[i][j]));
+}
+
+async function waitForPlan(page, firstN, lastN) {
+  await page.waitForFunction(([first, last]) => {
+    const rows = document.querySelector('#plan tbody').rows;
+    return rows.length > 0 && rows[0].cells[0].textContent === String(first) &&
+           rows[rows.length - 1].cells[0].textContent === String(last);
+  }, [firstN, lastN], { timeout: 120000 });
+}
+
+const query = (v) => '?N=' + v[0] + '&K1=' + v[1] + '&K2=' + v[2] + '&accept=' + v[3] + '&reject=' + v[4];
+
+async function main() {
+  const executablePath = findOnPath('chromium') || findOnPath('chromium-browser');
+  if (!executablePath) throw new Error('no chromium on the PATH');
+  const userData = mkdtempSync(path.join(tmpdir(), 'kestor-chromium-'));
+  const isRoot = process.getuid && process.getuid() === 0;
+  // Playwright passes --no-sandbox unless the sandbox is asked for: it is
+  // left out only as root, where Chromium cannot start with it.
+  const context = await chromium.launchPersistentContext(userData, {
+    executablePath,
+    headless: true,
+    chromiumSandbox: !isRoot,
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1400, height: 1000 },
+    acceptDownloads: true,
+  });
+  const page = context.pages()[0] || await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  mkdirSync(shotDir, { recursive: true });
+
+  try {
+    // Plans opened from the address, row by row against an independent plan.
+    const source = kestorOcPlan(['100', '2', '10', '0.95', '0.90']) ? 'kestor-oc' : 'model';
+    const plans = [
+      ['20', '1', '5', '0.95', '0.90'],
+      ['100', '2', '10', '0.95', '0.90'],
+      ['1000', '10', '40', '0.95', '0.90'],
+      ['10000', '5', '50', '0.95', '0.90'],  // beyond the main thread's limit: the worker
+    ];
+    if (source === 'kestor-oc') plans.push(['100000', '10', '100', '0.95', '0.90']);
+    for (const values of plans) {
+      const want = expectedPlan(values, source);
+      await page.goto(pageUrl + query(values));
+      await waitForPlan(page, want[0][0], want[want.length - 1][0]);
+      const { head, rows } = await pagePlan(page);
+      check(head.length === 1 && head[0] === 3, 'plan table has one header row of three cells');
+      check(samePlan(rows, want), 'plan of ' + values.join(' ') + ' (' + want.length +
+            ' sample sizes) is that of ' + source);
+      const fields = await page.evaluate(() =>
+        ['N', 'K1', 'K2', 'accept', 'reject'].map((id) => document.getElementById(id).value));
+      check(fields.join(' ') === values.join(' '), 'fields read from the address');
+    }
+
+    // A field changes and the plan follows; the address follows the fields.
+    await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    await page.fill('#N', '60');
+    const after = modelPlan(['60', '2', '10', '0.95', '0.90']);
+    await waitForPlan(page, after[0][0], after[after.length - 1][0]);
+    check(samePlan((await pagePlan(page)).rows, after), 'N changed to 60: the plan follows');
+    check(new URL(page.url()).searchParams.get('N') === '60', 'the address holds N = 60');
+
+    // A correction shows beside the field it changes.
+    await page.fill('#K1', '0');
+    await page.waitForFunction(() => document.getElementById('K1-note').textContent !== '');
+    const note = await page.textContent('#K1-note');
+    check(/corrected to 1/i.test(note), 'K1 0 shows its correction to 1: "' + note + '"');
+    await page.fill('#K1', '2');
+
+    // A value that is not a number: its message, tied to the field, and the
+    // last plan stands.
+    const before = (await pagePlan(page)).rows;
+    await page.fill('#K2', '1O');
+    const invalid = await page.evaluate(() => {
+      const input = document.getElementById('K2');
+      const ids = (input.getAttribute('aria-describedby') || '').split(' ');
+      return { flag: input.getAttribute('aria-invalid'),
+               message: ids.map((id) => document.getElementById(id)?.textContent || '').join(' ') };
+    });
+    check(invalid.flag === 'true', 'K2 "1O" is marked aria-invalid="true"');
+    check(/not a whole number/.test(invalid.message), 'its message is tied to it: "' + invalid.message + '"');
+    check(samePlan((await pagePlan(page)).rows, before.map((r) => r)), 'the last plan stands');
+    await page.fill('#accept', 'x');
+    check(await page.getAttribute('#accept', 'aria-invalid') === 'true', 'accept "x" is marked too');
+    await page.fill('#accept', '0.95');
+    await page.fill('#K2', '10');
+    await page.waitForFunction(() => !document.getElementById('K2').hasAttribute('aria-invalid'));
+    check(true, 'a corrected field loses its mark');
+
+    // The simulation: the path ends where the plan decides, and not before.
+    await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    const table = modelPlan(['100', '2', '10', '0.95', '0.90']);
+    const byN = new Map(table.map(([n, a, r]) => [n, [a, r]]));
+    const decideAt = (n, d) => {
+      const [a, r] = byN.get(n) || [null, null];
+      if (a !== null && d <= a) return 'accept';
+      if (r !== null && d >= r) return 'reject';
+      return null;
+    };
+    for (const k of ['0', '6', '30']) {
+      await page.fill('#k', k);
+      await page.click('#draw-one');
+      await page.click('#draw-one');
+      await page.click('#run-end');
+      const sim = await page.evaluate(() => {
+        const s = document.getElementById('sim-status');
+        const points = document.querySelector('#overlay .path polyline').getAttribute('points')
+            .trim().split(' ').length;
+        return { n: +s.dataset.n, d: +s.dataset.d, decision: s.dataset.decision, text: s.textContent, points };
+      });
+      check(sim.decision === decideAt(sim.n, sim.d) && sim.decision !== undefined,
+            'k = ' + k + ': the path ends at n = ' + sim.n + ', d = ' + sim.d + ' in the ' +
+            sim.decision + ' zone');
+      check(sim.points === sim.n + 1, 'k = ' + k + ': the path has one point per item and its start');
+      if (k === '0') check(sim.decision === 'accept' && sim.d === 0, 'a lot without nonconforming items is accepted');
+      if (k === '30') check(/REJECT|ACCEPT/.test(sim.text), 'the page says what the inspector does: ' + sim.text);
+    }
+    // Many lots beside the exact figures of that k.
+    await page.fill('#k', '6');
+    await page.fill('#lots', '2000');
+    await page.click('#run-many');
+    const many = await page.evaluate(() => {
+      const rows = [...document.querySelectorAll('#many tbody tr')].map((tr) =>
+        [...tr.querySelectorAll('td')].map((c) => parseFloat(c.textContent)));
+      return rows;
+    });
+    const [simAccept, exactAccept] = many[0];
+    const sigma = Math.sqrt(exactAccept * (1 - exactAccept) / 2000);
+    check(Math.abs(simAccept - exactAccept) <= 5 * sigma + 1e-9,
+          '2000 lots with k = 6: accepted ' + simAccept + ' beside exact ' + exactAccept);
+    check(many[2][0] > 0 && Math.abs(many[2][0] - many[2][1]) < 0.2 * many[2][1],
+          'mean items ' + many[2][0] + ' beside ASN ' + many[2][1]);
+
+    // The downloads are kestor-oc's files.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-oc')]);
+    const csv = readFileSync(await download.path(), 'latin1');
+    check(csv.startsWith('k,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n') &&
+          csv.split('\r\n').length === 103, 'the OC table downloads as CSV with one row per k');
+    if (kestorOc) {
+      const dir = mkdtempSync(path.join(tmpdir(), 'kestor-oc-'));
+      execFileSync(kestorOc, ['--csv', path.join(dir, 'oc.csv'), '--svg', path.join(dir, 'oc.svg'),
+                              '100', '2', '10', '0.95', '0.90'], { stdio: 'ignore' });
+      check(readFileSync(path.join(dir, 'oc.csv'), 'latin1') === csv, 'it is the file kestor-oc writes');
+      const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
+      check(readFileSync(path.join(dir, 'oc.svg'), 'utf8') === readFileSync(await svgDownload.path(), 'utf8'),
+            'the chart downloads as the SVG kestor-oc writes');
+      rmSync(dir, { recursive: true });
+    }
+
+    // The pointer over the OC curve shows its values.
+    const box = await page.locator('#chart svg').boundingBox();
+    await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.55);
+    const readout = await page.textContent('#readout');
+    check(/^k = \d+: P\(accept\) = /.test(readout), 'the pointer on the OC curve reads: ' + readout);
+
+    // Screenshots: a desktop and a phone width.
+    await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    await page.fill('#k', '6');
+    await page.click('#run-end');
+    await page.fill('#lots', '1000');
+    await page.click('#run-many');
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const top = await page.locator('#chart svg').boundingBox();
+    await page.mouse.move(top.x + top.width * 0.3, top.y + top.height * 0.55);
+    await page.screenshot({ path: path.join(shotDir, 'desktop.png') });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.screenshot({ path: path.join(shotDir, 'phone.png'), fullPage: false });
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth + 1);
+    check(!overflow, 'nothing runs wider than a phone screen');
+    check(errors.length === 0, 'no script errors' + (errors.length ? ': ' + errors.join('; ') : ''));
+  } finally {
+    await context.close();
+    rmSync(userData, { recursive: true, force: true });
+  }
+  console.log(failures ? failures + ' check(s) failed' : 'all checks passed');
+  process.exit(failures ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
