@@ -9,3 +9,5 @@ packages=(cmake ninja-build g++ libgtest-dev libgmp-dev libboost-dev python3)
 # file for cpack -G DEB.
 packages+=(man-db groff-base dpkg-dev file)
 "$(dirname "$0")/apt-install.sh" "${packages[@]}"
+# The web page: Emscripten, Chromium and the browser test's driver.
+"$(dirname "$0")/install-web-deps.sh"

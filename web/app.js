@@ -455,7 +455,8 @@ function drawPath() {
   }
   const xs = (n) => Math.max(panel.x, panel.xScale(n));
   const ys = (d) => Math.max(panel.y, panel.yScale(d));
-  const points = sim.points.map(([n, d]) => xs(n) + ',' + ys(d)).join(' ');
+  // Before the first judged sample size the path runs along the chart's edge.
+  const points = sim.points.filter(([n]) => n >= 1).map(([n, d]) => xs(n) + ',' + ys(d)).join(' ');
   const [n, d] = sim.points[sim.points.length - 1];
   path.innerHTML = '<polyline points="' + points + '"/>' +
       '<circle cx="' + xs(n) + '" cy="' + ys(d) + '" r="5"/>';

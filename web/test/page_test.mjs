@@ -90,7 +90,7 @@ async function main() {
     chromiumSandbox: !isRoot,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1400, height: 1000 },
+    viewport: { width: 1440, height: 960 },
     acceptDownloads: true,
   });
   const page = context.pages()[0] || await context.newPage();
@@ -183,7 +183,7 @@ async function main() {
       check(sim.decision === decideAt(sim.n, sim.d) && sim.decision !== undefined,
             'k = ' + k + ': the path ends at n = ' + sim.n + ', d = ' + sim.d + ' in the ' +
             sim.decision + ' zone');
-      check(sim.points === sim.n + 1, 'k = ' + k + ': the path has one point per item and its start');
+      check(sim.points === sim.n, 'k = ' + k + ': the path has one point per item drawn');
       if (k === '0') check(sim.decision === 'accept' && sim.d === 0, 'a lot without nonconforming items is accepted');
       if (k === '30') check(/REJECT|ACCEPT/.test(sim.text), 'the page says what the inspector does: ' + sim.text);
     }
@@ -234,7 +234,7 @@ async function main() {
     await page.click('#run-many');
     await page.evaluate(() => window.scrollTo(0, 0));
     const top = await page.locator('#chart svg').boundingBox();
-    await page.mouse.move(top.x + top.width * 0.3, top.y + top.height * 0.55);
+    await page.mouse.move(top.x + top.width * 0.45, top.y + top.height * 0.22);
     await page.screenshot({ path: path.join(shotDir, 'desktop.png') });
     await page.setViewportSize({ width: 390, height: 844 });
     await page.screenshot({ path: path.join(shotDir, 'phone.png'), fullPage: false });
