@@ -4,6 +4,6 @@
 # screenshots land in build/web-test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset web
+./scripts/configure.sh web
 cmake --build --preset web
 node web/test/page_test.mjs build/web build/release/oc/kestor-oc build/web-test
