@@ -8,17 +8,18 @@
 'use strict';
 
 const FIELDS = ['N', 'K1', 'K2', 'accept', 'reject'];
-/// Lots up to this size are worked out on the main thread.
-const MAIN_THREAD_LOT_LIMIT = 5000;
+/// Lots up to this size are worked out on the main thread, in some tens of
+/// milliseconds; a lot of 5000 items can take half a second.
+const MAIN_THREAD_LOT_LIMIT = 2000;
 /// Plans up to this many sample sizes list every one of them.
 const FULL_TABLE_LIMIT = 100000;
 
 const $ = (id) => document.getElementById(id);
 
 let engine = null;        // the main thread's module
-let worker = null;        // the worker of a large lot, while it works
-let shown = null;         // the result on the page
-let shownSource = 'main'; // which engine holds `shown` for the downloads
+let worker = null;        // the worker for large lots, started on first use
+let workerBusy = false;   // whether it works on a plan now
+let shown = null;         // the result on the page, with the worker's CSV texts
 let request = 0;          // numbers the inputs; an older answer is dropped
 let plan = null;          // acceptance[n], rejection[n] of `shown` (-1: none)
 let chart = null;         // the chart's panels and scales
@@ -33,16 +34,16 @@ function workerSource() {
     const ready = KestorEngine().then((m) => { module = m; });
     self.onmessage = async (event) => {
       await ready;
-      const { type, fields } = event.data;
-      if (type === 'design') {
-        const result = module.design(...fields);
-        const buffers = [];
-        if (result.oc) for (const a of Object.values(result.oc)) buffers.push(a.buffer);
-        if (result.steps) for (const a of Object.values(result.steps)) buffers.push(a.buffer);
-        self.postMessage({ type, result }, buffers);
-      } else if (type === 'ocCsv' || type === 'planCsv') {
-        self.postMessage({ type, text: module[type]() });
+      const result = module.design(...event.data.fields);
+      const buffers = [];
+      if (result.params) {
+        // The page may end this worker at any time: the files go with the plan.
+        result.ocCsv = module.ocCsv();
+        result.planCsv = module.planCsv();
+        for (const a of Object.values(result.oc)) buffers.push(a.buffer);
+        for (const a of Object.values(result.steps)) buffers.push(a.buffer);
       }
+      self.postMessage(result, buffers);
     };
   };
   return 'const KestorEngine = (' + kestorEngineSource.toString() + ')();\n(' +
@@ -50,31 +51,23 @@ function workerSource() {
 }
 
 let workerUrl = null;
-function startWorker() {
+/// The worker, started from a Blob: Chromium starts no worker from a file:// script.
+function idleWorker() {
   if (!workerUrl) {
     workerUrl = URL.createObjectURL(new Blob([workerSource()], { type: 'text/javascript' }));
   }
-  return new Worker(workerUrl);
+  if (!worker) worker = new Worker(workerUrl);
+  return worker;
 }
 
-function stopWorker() {
-  if (worker) worker.terminate();
-  worker = null;
+/// Ends the worker's plan, if it works on one: its answer is no longer wanted.
+function cancelWorker() {
+  if (workerBusy) {
+    worker.terminate();
+    worker = null;
+    workerBusy = false;
+  }
   $('busy').hidden = true;
-}
-
-/// Asks `w` one question and resolves with the answer of that type.
-function ask(w, message) {
-  return new Promise((resolve, reject) => {
-    const listen = (event) => {
-      if (event.data.type !== message.type) return;
-      w.removeEventListener('message', listen);
-      resolve(event.data);
-    };
-    w.addEventListener('message', listen);
-    w.addEventListener('error', (e) => reject(e), { once: true });
-    w.postMessage(message);
-  });
 }
 
 // ---------------------------------------------------------------- fields
@@ -115,36 +108,34 @@ function largeLot(text) {
 function update() {
   const fields = fieldValues();
   const mine = ++request;
-  stopWorker();
+  cancelWorker();
   if (!largeLot(fields[0])) {
-    accept(engine.design(...fields), 'main', fields);
+    accept(engine.design(...fields), fields);
     return;
   }
-  worker = startWorker();
+  const w = idleWorker();
+  workerBusy = true;
   $('busy').hidden = false;
   $('status').textContent = 'Working out the plan of a lot of ' + fields[0] + ' items...';
-  const w = worker;
-  ask(w, { type: 'design', fields }).then(({ result }) => {
+  w.onmessage = (event) => {
     if (mine !== request) return;
+    workerBusy = false;
     $('busy').hidden = true;
-    worker = null;
-    accept(result, w, fields);
-  });
+    accept(event.data, fields);
+  };
+  w.postMessage({ fields });
 }
 
 /// Shows `result` unless a field did not read, in which case the last plan stays.
-function accept(result, source, fields) {
+function accept(result, fields) {
   showFieldMessages(result);
   if (!result.params) {
     $('status').textContent = shown
       ? 'The plan shown is still that of the last values that read.'
       : 'Enter the five values to see a plan.';
-    if (source !== 'main') source.terminate();
     return;
   }
-  if (shownSource !== 'main' && shownSource !== source) shownSource.terminate();
   shown = result;
-  shownSource = source;
   $('status').textContent = '';
   writeAddress(fields);
   render();
@@ -524,9 +515,10 @@ function runMany() {
 
 // ---------------------------------------------------------------- downloads
 
-async function lastText(type) {
-  if (shownSource === 'main') return engine[type]();
-  return (await ask(shownSource, { type })).text;
+/// The CSV file of the plan shown: the worker sent its own; the main
+/// thread's engine keeps its last plan, which is the one shown.
+function lastText(type) {
+  return shown[type] !== undefined ? shown[type] : engine[type]();
 }
 
 function save(name, text, mime) {
@@ -567,10 +559,10 @@ function wire() {
       $('status').textContent = 'Copy this address to share the plan: ' + location.href;
     }
   });
-  $('download-plan').addEventListener('click', async () =>
-      save(baseName() + '-plan.csv', await lastText('planCsv'), 'text/csv'));
-  $('download-oc').addEventListener('click', async () =>
-      save(baseName() + '-oc.csv', await lastText('ocCsv'), 'text/csv'));
+  $('download-plan').addEventListener('click', () =>
+      save(baseName() + '-plan.csv', lastText('planCsv'), 'text/csv'));
+  $('download-oc').addEventListener('click', () =>
+      save(baseName() + '-oc.csv', lastText('ocCsv'), 'text/csv'));
   $('download-svg').addEventListener('click', () =>
       save(baseName() + '.svg', shown.svg, 'image/svg+xml'));
 }

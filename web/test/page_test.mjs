@@ -131,6 +131,27 @@ async function main() {
     check(samePlan((await pagePlan(page)).rows, after), 'N changed to 60: the plan follows');
     check(new URL(page.url()).searchParams.get('N') === '60', 'the address holds N = 60');
 
+    // A large lot goes to the worker with a progress bar; the page answers
+    // meanwhile, and a newer value wins over the plan still being worked out.
+    await page.fill('#K1', '5');
+    await page.fill('#K2', '50');
+    await page.fill('#N', '10000');
+    const during = await page.evaluate(() => {
+      const t0 = performance.now();
+      const busy = !document.getElementById('busy').hidden;
+      return { busy, ms: performance.now() - t0 };
+    });
+    check(during.busy, 'a lot of 10000 shows the progress bar while the worker works');
+    await page.fill('#N', '200');
+    const small = modelPlan(['200', '5', '50', '0.95', '0.90']);
+    await waitForPlan(page, small[0][0], small[small.length - 1][0]);
+    await page.waitForTimeout(1500);
+    check(samePlan((await pagePlan(page)).rows, small), 'N 10000 then 200 at once: the plan of 200 stays');
+    check(await page.evaluate(() => document.getElementById('busy').hidden), 'the progress bar is gone');
+    await page.fill('#N', '60');
+    await page.fill('#K1', '2');
+    await page.fill('#K2', '10');
+
     // A correction shows beside the field it changes.
     await page.fill('#K1', '0');
     await page.waitForFunction(() => document.getElementById('K1-note').textContent !== '');
