@@ -500,17 +500,17 @@ function runMany() {
     else if (state.decision === 'reject') ++rejected;
     items += state.n;
   }
-  const oc = shown.oc;
+  const oc = engine.evaluateLot(plan.N, plan.last, shown.steps, k);
   $('many').innerHTML =
       '<table class="figures"><caption>' + lots + ' lots with k = ' + k +
       ' nonconforming items</caption><thead><tr><th scope="col"></th>' +
       '<th scope="col">simulated</th><th scope="col">exact</th></tr></thead><tbody>' +
       '<tr><th scope="row">accepted</th><td id="many-accept">' + fmt(accepted / lots) + '</td><td>' +
-      fmt(oc.pAccept[k]) + '</td></tr>' +
+      fmt(oc.pAccept) + '</td></tr>' +
       '<tr><th scope="row">rejected</th><td>' + fmt(rejected / lots) + '</td><td>' +
-      fmt(oc.pReject[k]) + '</td></tr>' +
+      fmt(oc.pReject) + '</td></tr>' +
       '<tr><th scope="row">items inspected (mean)</th><td id="many-asn">' + fmt(items / lots, 2) +
-      '</td><td>' + fmt(oc.asn[k], 2) + ' (ASN)</td></tr></tbody></table>';
+      '</td><td>' + fmt(oc.asn, 2) + ' (ASN)</td></tr></tbody></table>';
 }
 
 // ---------------------------------------------------------------- downloads

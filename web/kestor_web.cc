@@ -10,6 +10,7 @@
 #include <emscripten/val.h>
 
 #include <array>
+#include <optional>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -201,6 +202,38 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   return result;
 }
 
+/// One lot of `k` nonconforming items under the plan of `steps` (as design()
+/// gives them) for a lot of `lot_size` items: the exact figures beside a
+/// simulation, for any k and for a plan designed in either copy of the engine.
+val evaluate_one_lot(int32_t lot_size, int32_t last_sample_size, val steps, int32_t k) {
+  const std::vector<int32_t> n = emscripten::convertJSArrayToNumberVector<int32_t>(steps["n"]);
+  const std::vector<int32_t> a =
+      emscripten::convertJSArrayToNumberVector<int32_t>(steps["acceptance"]);
+  const std::vector<int32_t> r =
+      emscripten::convertJSArrayToNumberVector<int32_t>(steps["rejection"]);
+  SamplingPlan plan(lot_size);
+  std::size_t step = 0;
+  PlanRow row;
+  for (int32_t size = 2; size <= last_sample_size; ++size) {
+    if (step < n.size() && n[step] == size) {
+      row.acceptance = a[step] >= 0 ? std::optional<int32_t>(a[step]) : std::nullopt;
+      row.rejection = r[step] >= 0 ? std::optional<int32_t>(r[step]) : std::nullopt;
+      ++step;
+    }
+    plan.append(row);
+  }
+  OcWorkspace workspace;
+  const OcPoint p = evaluate_lot(plan, k, workspace);
+  val point = val::object();
+  point.set("pAccept", p.p_accept);
+  point.set("pReject", p.p_reject);
+  point.set("pUndecided", p.p_undecided);
+  point.set("asn", p.asn);
+  point.set("aoq", p.aoq);
+  point.set("ati", p.ati);
+  return point;
+}
+
 /// The OC CSV file of the last design, as kestor-oc --csv writes it.
 std::string last_oc_csv() { return oc_csv(last.points); }
 
@@ -215,4 +248,5 @@ EMSCRIPTEN_BINDINGS(kestor) {
   emscripten::function("design", &kestor::design);
   emscripten::function("ocCsv", &kestor::last_oc_csv);
   emscripten::function("planCsv", &kestor::last_plan_csv);
+  emscripten::function("evaluateLot", &kestor::evaluate_one_lot);
 }

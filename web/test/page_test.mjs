@@ -36,7 +36,7 @@ function kestorOcPlan(values) {
   const dir = mkdtempSync(path.join(tmpdir(), 'kestor-plan-'));
   const file = path.join(dir, 'plan.csv');
   execFileSync(kestorOc, ['--plan', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
-  const lines = readFileSync(file, 'latin1').split('\r\n').filter((l) => l.length);
+  const lines = readFileSync(file, 'latin1').split(/\r?\n/).filter((l) => l.length);
   rmSync(dir, { recursive: true });
   return lines.slice(1).map((l) => l.split(',').map((f) => (f === '' ? null : Number(f))));
 }
@@ -244,7 +244,10 @@ async function main() {
     const box = await page.locator('#chart svg').boundingBox();
     await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.55);
     const readout = await page.textContent('#readout');
-    check(/^k = \d+: P\(accept\) = /.test(readout), 'the pointer on the OC curve reads: ' + readout);
+    const read = /^k = (\d+): P\(accept\) = ([01]\.\d{4}), P\(reject\) = [01]\.\d{4}, ASN = (\d+\.\d\d)/.exec(readout);
+    const row = read && csv.split('\r\n')[1 + Number(read[1])].split(',').map(Number);
+    check(read && Number(read[2]) === Number(row[1].toFixed(4)) && Number(read[3]) === Number(row[4].toFixed(2)),
+          'the pointer on the OC curve reads the OC table of its k: ' + readout);
 
     // Screenshots: a desktop and a phone width.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
