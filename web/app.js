@@ -248,7 +248,7 @@ function scale(v0, p0, v1, p1) {
 /// heading, and its y scale read from its own axis labels.
 function findPanels(svg) {
   const texts = [...svg.querySelectorAll('text')];
-  const frames = [...svg.querySelectorAll('rect[fill="none"]')];
+  const frames = [...svg.querySelectorAll('rect[fill="none"][stroke]')];
   return frames.map((rect) => {
     const x = +rect.getAttribute('x'), y = +rect.getAttribute('y');
     const width = +rect.getAttribute('width'), height = +rect.getAttribute('height');

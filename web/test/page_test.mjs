@@ -249,6 +249,16 @@ async function main() {
     check(read && Number(read[2]) === Number(row[1].toFixed(4)) && Number(read[3]) === Number(row[4].toFixed(2)),
           'the pointer on the OC curve reads the OC table of its k: ' + readout);
 
+    // From the keyboard: the chart takes the focus and the arrows move along it.
+    await page.focus('#chart');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowRight');
+    const keyed = await page.textContent('#readout');
+    check(/^n = \d+: /.test(keyed), 'the arrow keys read the plan chart: ' + keyed);
+    await page.keyboard.press('ArrowDown');
+    check(/^k = \d+: P\(accept\)/.test(await page.textContent('#readout')), 'and the OC curve below it');
+
     // Screenshots: a desktop and a phone width.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
