@@ -573,4 +573,6 @@ kestorEngineSource()().then((module) => {
   wire();
   update();
   document.body.dataset.ready = 'true';
+}, (error) => {
+  $('status').textContent = 'The engine could not start in this browser: ' + error;
 });
