@@ -168,14 +168,13 @@ function render() {
   $('outcome').textContent = r.outcome;
 
   const s = r.summary;
-  const alphaOk = s.actualAlpha <= p.alpha + 1e-12;
-  const betaOk = s.actualBeta <= p.beta + 1e-12;
+  // The engine's verdict; the two risks beside their nominal values, marked
+  // as the verdict judges them.
+  const alphaOk = !r.alphaWorse;
+  const betaOk = !r.betaWorse;
   $('verdict').innerHTML =
-      '<p class="' + (alphaOk && betaOk ? 'good' : 'bad') + '">' +
-      (alphaOk && betaOk
-        ? 'Both risks are within their nominal values.'
-        : 'The plan does not keep ' + (alphaOk ? 'beta' : betaOk ? 'alpha' : 'either risk') +
-          ' within its nominal value.') + '</p>' +
+      r.verdict.map((line) => '<p class="' + (r.meets ? 'good' : 'bad') + '">' + escapeHtml(line) +
+                              '</p>').join('') +
       '<table class="figures"><thead><tr><th scope="col"></th><th scope="col">nominal</th>' +
       '<th scope="col">actual</th></tr></thead><tbody>' +
       '<tr><th scope="row">alpha = P(reject | k = K1 = ' + p.K1 + ')</th><td>' + fmt(p.alpha) +
@@ -190,10 +189,34 @@ function render() {
       '<li>Limits: reject K1 when SPR &ge; ' + fmt(p.rejectLimit, 6) +
       ', accept K1 when SPR &le; ' + fmt(p.acceptLimit, 6) + '</li></ul>';
   $('summary').textContent = s.text;
+  renderComparison(r);
   renderTable(r);
   renderChart(r);
   resetSimulation();
   $('many').textContent = '';
+}
+
+function escapeHtml(text) {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+/// This plan beside the binomial and single sampling plans, and what it saves.
+function renderComparison(r) {
+  const names = { this: 'this plan', binomial: 'binomial', single: 'single' };
+  const rows = r.comparison.map((c) => {
+    const head = '<th scope="row">' + (names[c.name] || c.name) + '</th>';
+    if (!c.defined) return '<tr>' + head + '<td colspan="5">not defined for these values</td></tr>';
+    return '<tr' + (c.name === 'this' ? ' class="this"' : '') + '>' + head +
+        '<td>' + fmt(c.asnK1, 2) + '</td><td>' + fmt(c.asnK2, 2) + '</td><td>' + fmt(c.actualAlpha) + '</td><td>' + fmt(c.actualBeta) + '</td><td class="' +
+        (c.meets ? 'good' : 'bad') + '">' + (c.meets ? 'meets both' : 'falls short') + '</td></tr>';
+  });
+  const lines = r.comparisonText.trim().split('\n');
+  $('comparison').innerHTML =
+      '<table class="figures"><caption>Against the plans in use, each evaluated exactly on this lot' +
+      '</caption><thead><tr><th scope="col">plan</th><th scope="col">ASN at K1</th>' +
+      '<th scope="col">ASN at K2</th><th scope="col">alpha</th>' +
+      '<th scope="col">beta</th><th scope="col">risks</th></tr></thead><tbody>' + rows.join('') +
+      '</tbody></table><p>' + escapeHtml(lines[lines.length - 1]) + '</p>';
 }
 
 /// acceptance[n] and rejection[n] for every sample size, -1 for none.

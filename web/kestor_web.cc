@@ -10,8 +10,8 @@
 #include <emscripten/val.h>
 
 #include <array>
-#include <optional>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +19,13 @@
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
 #include "engine/oc_curve.h"
+#include "engine/verdict.h"
 #include "oc/command_line.h"
+#include "oc/comparison.h"
 #include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
+#include "oc/verdict_text.h"
 
 namespace kestor {
 namespace {
@@ -195,10 +198,44 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   summary.set("maxAsnK", s.max_asn_k);
   summary.set("aoql", s.aoql);
   summary.set("aoqlK", s.aoql_k);
-  summary.set("text", summary_text(p, last.design, s));
+
+  // The verdict, and the plan beside the binomial and single sampling plans,
+  // as kestor-oc --compare prints them and draws them on its chart.
+  const RiskVerdict verdict = judge_risks(p, plan, last.points);
+  val sentences = val::array();
+  for (const std::string& line : verdict_sentences(p, verdict)) sentences.call<void>("push", line);
+  result.set("verdict", sentences);
+  result.set("meets", verdict.meets());
+  result.set("alphaWorse", verdict.alpha_worse);
+  result.set("betaWorse", verdict.beta_worse);
+  Comparison comparison = compare_plans(p, last.points, plan.last_sample_size());
+  const std::string compared = comparison_text(p, comparison);
+  val rows = val::array();
+  std::vector<ChartOverlay> overlays;
+  for (std::size_t i = 0; i < comparison.plans.size(); ++i) {
+    ComparedPlan& other = comparison.plans[i];
+    val row = val::object();
+    row.set("name", std::string(other.name));
+    row.set("defined", other.defined);
+    if (other.defined) {
+      row.set("asnK1", other.summary.asn_k1);
+      row.set("asnK2", other.summary.asn_k2);
+      row.set("maxAsn", other.summary.max_asn);
+      row.set("actualAlpha", other.summary.actual_alpha);
+      row.set("actualBeta", other.summary.actual_beta);
+      row.set("aoql", other.summary.aoql);
+      row.set("meets", other.verdict.meets());
+    }
+    rows.call<void>("push", row);
+    if (i > 0 && other.defined) overlays.push_back({other.name, p.N, std::move(other.points)});
+  }
+  result.set("comparison", rows);
+  result.set("comparisonText", compared);
+  summary.set("text", summary_text(p, last.design, s) + "\n" + verdict_text(p, verdict) + "\n" +
+                          compared);
   result.set("summary", summary);
   result.set("kLimit", chart_k_limit(p, last.points));
-  result.set("svg", oc_chart_svg(p, last.design, last.points));
+  result.set("svg", oc_chart_svg(p, last.design, last.points, overlays));
   return result;
 }
 

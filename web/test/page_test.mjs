@@ -231,7 +231,7 @@ async function main() {
           csv.split('\r\n').length === 103, 'the OC table downloads as CSV with one row per k');
     if (kestorOc) {
       const dir = mkdtempSync(path.join(tmpdir(), 'kestor-oc-'));
-      execFileSync(kestorOc, ['--csv', path.join(dir, 'oc.csv'), '--svg', path.join(dir, 'oc.svg'),
+      execFileSync(kestorOc, ['--compare', '--csv', path.join(dir, 'oc.csv'), '--svg', path.join(dir, 'oc.svg'),
                               '100', '2', '10', '0.95', '0.90'], { stdio: 'ignore' });
       check(readFileSync(path.join(dir, 'oc.csv'), 'latin1') === csv, 'it is the file kestor-oc writes');
       const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
@@ -241,8 +241,11 @@ async function main() {
     }
 
     // The pointer over the OC curve shows its values.
-    const box = await page.locator('#chart svg').boundingBox();
-    await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.55);
+    // The chart's second framed plot area is the OC curve's.
+    const frames = page.locator('#chart svg rect[fill="none"][stroke]');
+    await frames.nth(1).scrollIntoViewIfNeeded();
+    const box = await frames.nth(1).boundingBox();
+    await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.5);
     const readout = await page.textContent('#readout');
     const read = /^k = (\d+): P\(accept\) = ([01]\.\d{4}), P\(reject\) = [01]\.\d{4}, ASN = (\d+\.\d\d)/.exec(readout);
     const row = read && csv.split('\r\n')[1 + Number(read[1])].split(',').map(Number);
@@ -267,8 +270,8 @@ async function main() {
     await page.fill('#lots', '1000');
     await page.click('#run-many');
     await page.evaluate(() => window.scrollTo(0, 0));
-    const top = await page.locator('#chart svg').boundingBox();
-    await page.mouse.move(top.x + top.width * 0.45, top.y + top.height * 0.22);
+    const top = await frames.first().boundingBox();
+    await page.mouse.move(top.x + top.width * 0.45, top.y + top.height * 0.5);
     await page.screenshot({ path: path.join(shotDir, 'desktop.png') });
     await page.setViewportSize({ width: 390, height: 844 });
     await page.screenshot({ path: path.join(shotDir, 'phone.png'), fullPage: false });
