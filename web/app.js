@@ -324,6 +324,18 @@ function renderChart(r) {
   });
 }
 
+/// Where the evaluation of `r` holds k, or the k evaluated nearest it: the
+/// evaluation holds every k, or, when it lists its ks, those alone.
+function ocIndex(r, k) {
+  if (!r.ks) return k;
+  let lo = 0, hi = r.ks.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (r.ks[mid] < k) lo = mid + 1; else hi = mid;
+  }
+  return lo > 0 && k - r.ks[lo - 1] < r.ks[lo] - k ? lo - 1 : lo;
+}
+
 /// Shows the values at data position `v` of `panel` and marks them.
 function readAt(panel, v) {
   const r = shown;
@@ -341,13 +353,15 @@ function readAt(panel, v) {
     px = panel.xScale(n);
     chart.focus = { panel, v: n };
   } else {
-    const k = Math.min(Math.max(Math.round(v), 0), r.kLimit);
+    const wanted = Math.min(Math.max(Math.round(v), 0), r.kLimit);
+    const i = ocIndex(r, wanted);
+    const k = r.ks ? r.ks[i] : i;
     const oc = r.oc;
-    text = 'k = ' + k + ': P(accept) = ' + fmt(oc.pAccept[k]) + ', P(reject) = ' +
-           fmt(oc.pReject[k]) + ', ASN = ' + fmt(oc.asn[k], 2) + ', AOQ = ' + fmt(oc.aoq[k], 5) +
-           ', ATI = ' + fmt(oc.ati[k], 1);
+    text = 'k = ' + k + ': P(accept) = ' + fmt(oc.pAccept[i]) + ', P(reject) = ' +
+           fmt(oc.pReject[i]) + ', ASN = ' + fmt(oc.asn[i], 2) + ', AOQ = ' + fmt(oc.aoq[i], 5) +
+           ', ATI = ' + fmt(oc.ati[i], 1);
     px = panel.xScale(k);
-    const value = { oc: oc.pAccept[k], asn: oc.asn[k], aoq: oc.aoq[k], ati: oc.ati[k] }[panel.kind];
+    const value = { oc: oc.pAccept[i], asn: oc.asn[i], aoq: oc.aoq[i], ati: oc.ati[i] }[panel.kind];
     if (value !== undefined && panel.yScale) marks.push(panel.yScale(value));
     chart.focus = { panel, v: k };
   }
