@@ -39,6 +39,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/doc/detail-report.md
   ${PROJECT_SOURCE_DIR}/doc/plan-report.md
   ${PROJECT_SOURCE_DIR}/doc/kestor-oc-example.svg
+  ${PROJECT_SOURCE_DIR}/doc/web-page.png
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The licence, where Debian keeps a package's copyright and licence terms.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
