@@ -8,9 +8,10 @@
 'use strict';
 
 const FIELDS = ['N', 'K1', 'K2', 'accept', 'reject'];
-/// Lots up to this size are worked out on the main thread, in some tens of
-/// milliseconds; a lot of 5000 items can take half a second.
-const MAIN_THREAD_LOT_LIMIT = 2000;
+/// Lots up to this size are worked out on the main thread, within about a
+/// tenth of a second with the comparison plans; a lot of 2000 items can take
+/// a third of a second.
+const MAIN_THREAD_LOT_LIMIT = 1000;
 /// Plans up to this many sample sizes list every one of them.
 const FULL_TABLE_LIMIT = 100000;
 
