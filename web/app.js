@@ -35,7 +35,9 @@ function workerSource() {
     const ready = KestorEngine().then((m) => { module = m; });
     self.onmessage = async (event) => {
       await ready;
-      const result = module.design(...event.data.fields);
+      const fields = event.data.fields;
+      const N = Number(fields[0]);
+      const result = module.design(...fields, (n) => self.postMessage({ progress: n / N, n }));
       const buffers = [];
       if (result.params) {
         // The page may end this worker at any time: the files go with the plan.
@@ -111,15 +113,23 @@ function update() {
   const mine = ++request;
   cancelWorker();
   if (!largeLot(fields[0])) {
-    accept(engine.design(...fields), fields);
+    accept(engine.design(...fields, null), fields);
     return;
   }
   const w = idleWorker();
   workerBusy = true;
   $('busy').hidden = false;
   $('status').textContent = 'Working out the plan of a lot of ' + fields[0] + ' items...';
+  const bar = $('progress');
+  bar.removeAttribute('value');
   w.onmessage = (event) => {
     if (mine !== request) return;
+    if (event.data.progress !== undefined) {
+      bar.value = event.data.progress;
+      $('status').textContent = 'Working out the plan: sample size ' + event.data.n +
+                                ' of at most ' + fields[0] + '...';
+      return;
+    }
     workerBusy = false;
     $('busy').hidden = true;
     accept(event.data, fields);

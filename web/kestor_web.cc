@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/classic_design.h"
 #include "engine/corrections.h"
+#include "engine/exact_search.h"
 #include "engine/oc_curve.h"
 #include "engine/verdict.h"
 #include "oc/command_line.h"
@@ -111,11 +111,13 @@ val typed_copy(const char* type, const std::vector<T>& values) {
   return val::global(type).new_(emscripten::typed_memory_view(values.size(), values.data()));
 }
 
-/// Designs and evaluates the plan of the five fields. The result holds
+/// Designs and evaluates the plan of the five fields, calling `progress`
+/// (a function or null) with the sample size the search has reached. The result holds
 /// `errors` (five strings, empty for a field that reads) and, when every
 /// field reads, the corrected values, one correction note per field, the
 /// plan's steps, its evaluation, the summary and the chart.
-val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject) {
+val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject,
+           val progress) {
   std::array<std::string, 5> errors;
   const OcCommand command = read_fields({N, K1, K2, accept, reject}, errors);
   val result = val::object();
@@ -140,7 +142,13 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   result.set("notes", note_list);
 
   last.params = p;
-  last.design = design_classic_plan(classic_parameters(p));
+  // The exact search, which designs the plan of a lot of any size; `progress`,
+  // a function or null, hears the sample size reached now and then.
+  SearchProgress heard;
+  if (!progress.isNull() && !progress.isUndefined()) {
+    heard = [&progress](int32_t n) { progress(n); };
+  }
+  last.design = design_exact_plan(p, heard);
   last.points = evaluate_oc(last.design.plan, 1);
   const SamplingPlan& plan = last.design.plan;
 
