@@ -10,7 +10,6 @@
 #include <emscripten/val.h>
 
 #include <array>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +21,11 @@
 #include "engine/verdict.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
+#include "oc/k_grid.h"
 #include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
+#include "oc/plan_csv.h"
 #include "oc/verdict_text.h"
 
 namespace kestor {
@@ -36,6 +37,7 @@ using emscripten::val;
 struct Computed {
   LotParameters params;
   PlanDesign design;
+  std::vector<int32_t> ks;
   std::vector<OcPoint> points;
 };
 Computed last;
@@ -72,25 +74,6 @@ OcCommand read_fields(std::array<std::string, 5> fields, std::array<std::string,
   OcCommand failed;
   failed.action = OcCommand::Action::kError;
   return failed;
-}
-
-std::string plan_csv(const SamplingPlan& plan) {
-  std::string text = "n,acceptance,rejection\r\n";
-  char buffer[16];
-  auto put = [&](int32_t v) {
-    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
-  };
-  PlanCursor cursor(plan);
-  for (int32_t n = 2; n <= plan.last_sample_size(); ++n) {
-    const PlanRow& row = cursor.at(n);
-    put(n);
-    text += ',';
-    if (row.acceptance) put(*row.acceptance);
-    text += ',';
-    if (row.rejection) put(*row.rejection);
-    text += "\r\n";
-  }
-  return text;
 }
 
 const char* end_name(DesignEnd end) {
@@ -149,7 +132,9 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
     heard = [&progress](int32_t n) { progress(n); };
   }
   last.design = design_exact_plan(p, heard);
-  last.points = evaluate_oc(last.design.plan, 1);
+  // The lots kestor-oc evaluates: every k, or above kEveryKLimit items its grid.
+  last.ks = evaluation_lots(p);
+  last.points = evaluate_oc(last.design.plan, last.ks, 1);
   const SamplingPlan& plan = last.design.plan;
 
   val params = val::object();
@@ -193,6 +178,10 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   column("aoq", &OcPoint::aoq);
   column("ati", &OcPoint::ati);
   result.set("oc", oc);
+  // Element i of the curves belongs to ks[i]; every k when there are N + 1.
+  if (last.ks.size() != static_cast<std::size_t>(p.N) + 1) {
+    result.set("ks", typed_copy("Int32Array", last.ks));
+  }
 
   const OcSummary s = summarize_oc(p, last.points);
   val summary = val::object();
@@ -209,7 +198,7 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
 
   // The verdict, and the plan beside the binomial and single sampling plans,
   // as kestor-oc --compare prints them and draws them on its chart.
-  const RiskVerdict verdict = judge_risks(p, plan, last.points);
+  const RiskVerdict verdict = judge_risks(p, plan, last.points, last.ks);
   val sentences = val::array();
   for (const std::string& line : verdict_sentences(p, verdict)) sentences.call<void>("push", line);
   result.set("verdict", sentences);
@@ -282,9 +271,15 @@ val evaluate_one_lot(int32_t lot_size, int32_t last_sample_size, val steps, int3
 /// The OC CSV file of the last design, as kestor-oc --csv writes it.
 std::string last_oc_csv() { return oc_csv(last.points); }
 
-/// The plan CSV file of the last design: n,acceptance,rejection, one row per
-/// sample size, a number that does not exist left empty.
-std::string last_plan_csv() { return plan_csv(last.design.plan); }
+/// The plan CSV file of the last design, as kestor-oc --plan writes it.
+std::string last_plan_csv() {
+  std::string text;
+  write_plan_csv(last.design.plan, [&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
 
 }  // namespace
 }  // namespace kestor

@@ -232,11 +232,17 @@ async function main() {
     if (kestorOc) {
       const dir = mkdtempSync(path.join(tmpdir(), 'kestor-oc-'));
       execFileSync(kestorOc, ['--compare', '--csv', path.join(dir, 'oc.csv'), '--svg', path.join(dir, 'oc.svg'),
+                              ...(source === 'kestor-oc' ? ['--plan', path.join(dir, 'plan.csv')] : []),
                               '100', '2', '10', '0.95', '0.90'], { stdio: 'ignore' });
       check(readFileSync(path.join(dir, 'oc.csv'), 'latin1') === csv, 'it is the file kestor-oc writes');
       const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
       check(readFileSync(path.join(dir, 'oc.svg'), 'utf8') === readFileSync(await svgDownload.path(), 'utf8'),
             'the chart downloads as the SVG kestor-oc writes');
+      if (source === 'kestor-oc') {
+        const [planDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-plan')]);
+        check(readFileSync(path.join(dir, 'plan.csv'), 'latin1') === readFileSync(await planDownload.path(), 'latin1'),
+              'the plan table downloads as the CSV kestor-oc --plan writes');
+      }
       rmSync(dir, { recursive: true });
     }
 
