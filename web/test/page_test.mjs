@@ -117,6 +117,10 @@ async function main() {
       check(head.length === 1 && head[0] === 3, 'plan table has one header row of three cells');
       check(samePlan(rows, want), 'plan of ' + values.join(' ') + ' (' + want.length +
             ' sample sizes) is that of ' + source);
+      if (kestorOc) {
+        const printed = execFileSync(kestorOc, ['--compare', ...values], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+        check((await page.textContent('#summary')) === printed, 'the summary is what kestor-oc --compare prints');
+      }
       const fields = await page.evaluate(() =>
         ['N', 'K1', 'K2', 'accept', 'reject'].map((id) => document.getElementById(id).value));
       check(fields.join(' ') === values.join(' '), 'fields read from the address');
