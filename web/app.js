@@ -595,6 +595,7 @@ function wire() {
   $('reset').addEventListener('click', resetSimulation);
   $('k').addEventListener('input', resetSimulation);
   $('random-k').addEventListener('click', () => {
+    if (!plan) return;
     $('k').value = String(Math.floor(Math.random() * (plan.N + 1)));
     resetSimulation();
   });

@@ -126,6 +126,20 @@ async function main() {
       check(fields.join(' ') === values.join(' '), 'fields read from the address');
     }
 
+    // A plan of more than 100000 sample sizes lists only the sample sizes
+    // where a number changes, and says so.
+    if (source === 'kestor-oc') {
+      const values = ['1000000', '100', '1000', '0.95', '0.90'];
+      const every = kestorOcPlan(values);
+      const changes = every.filter((row, i) => i === 0 || row[1] !== every[i - 1][1] || row[2] !== every[i - 1][2]);
+      await page.goto(pageUrl + query(values));
+      await waitForPlan(page, changes[0][0], changes[changes.length - 1][0]);
+      check(samePlan((await pagePlan(page)).rows, changes), 'plan of 10^6 (' + every.length +
+            ' sample sizes): the ' + changes.length + ' rows where a number changes, as kestor-oc --plan');
+      check(/only the sample sizes where a number changes/.test(await page.textContent('#plan-note')),
+            'a line says the table lists only those');
+    }
+
     // A field changes and the plan follows; the address follows the fields.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
