@@ -35,7 +35,6 @@ using emscripten::val;
 
 /// The last design and its evaluation.
 struct Computed {
-  LotParameters params;
   PlanDesign design;
   std::vector<int32_t> ks;
   std::vector<OcPoint> points;
@@ -124,7 +123,6 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   for (const std::string& n : notes) note_list.call<void>("push", n);
   result.set("notes", note_list);
 
-  last.params = p;
   // The exact search, which designs the plan of a lot of any size; `progress`,
   // a function or null, hears the sample size reached now and then.
   SearchProgress heard;
