@@ -17,16 +17,16 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 /// [+-]digits, the whole text.
-bool parse_whole(std::string_view text, long& value) {
+bool parse_whole(std::string_view text, int64_t& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   if (i == text.size()) return false;
-  long magnitude = 0;
+  int64_t magnitude = 0;
   for (; i < text.size(); ++i) {
     if (!is_digit(text[i])) return false;
     // Saturates well outside the 32-bit range; the caller rejects it there.
-    if (magnitude < 100000000000L) magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude < int64_t{100000000000}) magnitude = magnitude * 10 + (text[i] - '0');
   }
   value = negative ? -magnitude : magnitude;
   return true;
@@ -93,7 +93,7 @@ std::string read_k_list(std::string_view list, int32_t N, std::vector<int32_t>& 
   while (true) {
     const std::size_t comma = list.find(',', start);
     const std::string_view item = list.substr(start, comma - start);
-    long value = 0;
+    int64_t value = 0;
     if (!parse_whole(item, value)) return "--k: " + quoted(item) + " is not a whole number";
     if (value < 0 || value > N) {
       return "--k: " + std::string(item) + " is outside 0..N = " + std::to_string(N);
@@ -221,10 +221,10 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     return error("missing argument " + std::string(kValueNames[values.size()]));
   }
   int32_t* const whole[] = {&command.raw.N, &command.raw.K1, &command.raw.K2};
-  const long low = command.classic ? INT16_MIN : INT32_MIN;
-  const long high = command.classic ? INT16_MAX : INT32_MAX;
+  const int64_t low = command.classic ? INT16_MIN : INT32_MIN;
+  const int64_t high = command.classic ? INT16_MAX : INT32_MAX;
   for (std::size_t i = 0; i < 3; ++i) {
-    long value = 0;
+    int64_t value = 0;
     const std::string name(kValueNames[i]);
     if (!parse_whole(values[i], value)) {
       return error(name + ": " + quoted(values[i]) + " is not a whole number");

@@ -193,6 +193,13 @@ async function main() {
     await page.fill('#accept', 'x');
     check(await page.getAttribute('#accept', 'aria-invalid') === 'true', 'accept "x" is marked too');
     await page.fill('#accept', '0.95');
+    // A lot beyond any 32-bit count is refused, never wrapped into range
+    // (a long holds 32 bits in WebAssembly).
+    await page.fill('#N', '4294967396');
+    await page.waitForFunction(() => document.getElementById('N').getAttribute('aria-invalid') === 'true');
+    check(samePlan((await pagePlan(page)).rows, before.map((r) => r)), 'N 4294967396 is refused, the plan stands');
+    await page.fill('#N', '100');
+    await page.fill('#accept', '0.95');
     await page.fill('#K2', '10');
     await page.waitForFunction(() => !document.getElementById('K2').hasAttribute('aria-invalid'));
     check(true, 'a corrected field loses its mark');
