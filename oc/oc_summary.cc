@@ -91,14 +91,22 @@ std::string design_outcome(const PlanDesign& design) {
 
 std::string summary_text(const LotParameters& p, const PlanDesign& design, const OcSummary& s) {
   std::string text;
-  text += formatted("Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %lf, 1-beta = %lf\n", {FormatArg::wide(p.N), FormatArg::wide(p.K1), FormatArg::wide(p.K2), p.one_minus_alpha, p.one_minus_beta});
-  text += formatted("Reject K1 when SPR >= %lf, accept K1 when SPR <= %lf.\n", {p.reject_limit, p.accept_limit});
+  text += formatted(
+      "Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %lf, 1-beta = %lf\n",
+      {FormatArg::wide(p.N), FormatArg::wide(p.K1), FormatArg::wide(p.K2), p.one_minus_alpha,
+       p.one_minus_beta});
+  text += formatted("Reject K1 when SPR >= %lf, accept K1 when SPR <= %lf.\n",
+                    {p.reject_limit, p.accept_limit});
   text += design_outcome(design) + "\n\n";
-  const std::string alpha_label = formatted("alpha = P(reject | k = %d)", {FormatArg::wide(p.K1)});
-  const std::string beta_label = formatted("beta  = P(accept | k = %d)", {FormatArg::wide(p.K2)});
-  text += formatted("%-30s %12s  %12s\n", {"", "nominal", "actual"});
-  text += formatted("%-30s %12.6g  %12.6g\n", {alpha_label.c_str(), p.alpha, s.actual_alpha});
-  text += formatted("%-30s %12.6g  %12.6g\n", {beta_label.c_str(), p.beta, s.actual_beta});
+  std::string alpha_label = formatted("alpha = P(reject | k = %d)", {FormatArg::wide(p.K1)});
+  std::string beta_label = formatted("beta  = P(accept | k = %d)", {FormatArg::wide(p.K2)});
+  // The label column is 30 wide, wider where a count of many digits needs it.
+  const std::size_t column = std::max<std::size_t>({30, alpha_label.size(), beta_label.size()});
+  alpha_label.resize(column, ' ');
+  beta_label.resize(column, ' ');
+  text += formatted("%s %12s  %12s\n", {std::string(column, ' ').c_str(), "nominal", "actual"});
+  text += formatted("%s %12.6g  %12.6g\n", {alpha_label.c_str(), p.alpha, s.actual_alpha});
+  text += formatted("%s %12.6g  %12.6g\n", {beta_label.c_str(), p.beta, s.actual_beta});
   if (s.undecided_k1 > 0.0 || s.undecided_k2 > 0.0) {
     text += formatted("P(undecided) at k = %d: %.6g, at k = %d: %.6g\n", {FormatArg::wide(p.K1), s.undecided_k1, FormatArg::wide(p.K2), s.undecided_k2});
   }
