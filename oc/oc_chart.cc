@@ -636,6 +636,24 @@ void mark_largest(Svg& svg, const Scale& x, const Scale& y, int k, double value,
   svg.text(x(k) + (right_half ? -10 : 10), py, label, right_half ? "end" : "start", kHalo);
 }
 
+/// What the panels of one value against k share, in drawing order: the
+/// heading, the key line, both axes, the K1 and K2 lines, the further plans'
+/// curves and this plan's curve of `field`.
+void value_against_k(Svg& svg, const Curves& c, double top, double bottom, const Scale& x,
+                     const Scale& y, double y_step, const char* title, const std::string& key,
+                     const char* axis, double OcPoint::*field, bool same_lot_only = false) {
+  heading(svg, top, title);
+  svg.text(kLeft, top - kKeyRise, key, "start", " font-size=\"12\"");
+  svg.y_axis(y, y_step, axis, top, bottom);
+  svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
+             top, bottom, c.p.N);
+  hypothesis_lines(svg, c.p, x, top, bottom);
+  overlay_curves(svg, c, y, field, same_lot_only);
+  svg.add(polyline(
+      curve_points(c.points, c.k_max, x, y, [field](const OcPoint& point) { return point.*field; }),
+      kCurve, 2.2));
+}
+
 void asn_panel(Svg& svg, const Curves& c) {
   const LotParameters& p = c.p;
   const std::vector<OcPoint>& points = c.points;
@@ -643,18 +661,12 @@ void asn_panel(Svg& svg, const Curves& c) {
   double step = 1;
   const Scale x{0, static_cast<double>(c.k_max), kLeft, kRight};
   const Scale y = value_axis(largest_shown(c, &OcPoint::asn), kAsnTop, kAsnBottom, step);
-  heading(svg, kAsnTop, "Average sample number: items inspected until the decision");
-  svg.text(kLeft, kAsnTop - kKeyRise,
-           formatted("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d.", {summary.asn_k1, summary.asn_k2, summary.max_asn, FormatArg::wide(summary.max_asn_k)}),
-           "start", " font-size=\"12\"");
-  svg.y_axis(y, step, "ASN", kAsnTop, kAsnBottom);
-  svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
-             kAsnTop, kAsnBottom, p.N);
-  hypothesis_lines(svg, p, x, kAsnTop, kAsnBottom);
-  overlay_curves(svg, c, y, &OcPoint::asn);
-  svg.add(polyline(
-      curve_points(points, c.k_max, x, y, [](const OcPoint& point) { return point.asn; }), kCurve,
-      2.2));
+  value_against_k(svg, c, kAsnTop, kAsnBottom, x, y, step,
+                  "Average sample number: items inspected until the decision",
+                  formatted("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d.",
+                            {summary.asn_k1, summary.asn_k2, summary.max_asn,
+                             FormatArg::wide(summary.max_asn_k)}),
+                  "ASN", &OcPoint::asn);
   for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
     svg.add(marker(x(k), y(oc_point_at(points, k).asn), true, kCurve));
   }
@@ -672,19 +684,11 @@ void aoq_panel(Svg& svg, const Curves& c) {
   double step = 1;
   const Scale x{0, static_cast<double>(c.k_max), kLeft, kRight};
   const Scale y = value_axis(largest_shown(c, &OcPoint::aoq), kAoqTop, kAoqBottom, step);
-  heading(svg, kAoqTop, "Average outgoing quality under rectifying inspection: AOQ against k");
-  svg.text(kLeft, kAoqTop - kKeyRise,
-           "Rejected lots are inspected in full and cleared; AOQ = E[nonconforming left in "
-           "accepted lots] / N.",
-           "start", " font-size=\"12\"");
-  svg.y_axis(y, step, "AOQ", kAoqTop, kAoqBottom);
-  svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
-             kAoqTop, kAoqBottom, p.N);
-  hypothesis_lines(svg, p, x, kAoqTop, kAoqBottom);
-  overlay_curves(svg, c, y, &OcPoint::aoq);
-  svg.add(polyline(
-      curve_points(c.points, c.k_max, x, y, [](const OcPoint& point) { return point.aoq; }),
-      kCurve, 2.2));
+  value_against_k(svg, c, kAoqTop, kAoqBottom, x, y, step,
+                  "Average outgoing quality under rectifying inspection: AOQ against k",
+                  "Rejected lots are inspected in full and cleared; AOQ = E[nonconforming left in "
+                  "accepted lots] / N.",
+                  "AOQ", &OcPoint::aoq);
   if (summary.aoql > 0) {
     const double py = y(summary.aoql);
     svg.line(kLeft, py, kRight, py, kMarkLine, 1, "2,3");
@@ -707,20 +711,12 @@ void ati_panel(Svg& svg, const Curves& c) {
   const LotParameters& p = c.p;
   const Scale x{0, static_cast<double>(c.k_max), kLeft, kRight};
   const Scale y{0, static_cast<double>(p.N), kAtiBottom, kAtiTop};
-  heading(svg, kAtiTop, "Average total inspection: items inspected per lot, all N when rejected");
-  svg.text(kLeft, kAtiTop - kKeyRise,
-           formatted("ATI at K1: %.2f, at K2: %.2f of N = %d; undecided lots count N.",
-                     {oc_point_at(c.points, p.K1).ati, oc_point_at(c.points, p.K2).ati,
-                      FormatArg::wide(p.N)}),
-           "start", " font-size=\"12\"");
-  svg.y_axis(y, tick_step(p.N, 5, 1), "ATI", kAtiTop, kAtiBottom);
-  svg.x_axis(x, tick_step(c.k_max, 10, 1), 0, "nonconforming items in the lot k; p = k/N below",
-             kAtiTop, kAtiBottom, p.N);
-  hypothesis_lines(svg, p, x, kAtiTop, kAtiBottom);
-  overlay_curves(svg, c, y, &OcPoint::ati, true);
-  svg.add(polyline(
-      curve_points(c.points, c.k_max, x, y, [](const OcPoint& point) { return point.ati; }),
-      kCurve, 2.2));
+  value_against_k(svg, c, kAtiTop, kAtiBottom, x, y, tick_step(p.N, 5, 1),
+                  "Average total inspection: items inspected per lot, all N when rejected",
+                  formatted("ATI at K1: %.2f, at K2: %.2f of N = %d; undecided lots count N.",
+                            {oc_point_at(c.points, p.K1).ati, oc_point_at(c.points, p.K2).ati,
+                             FormatArg::wide(p.N)}),
+                  "ATI", &OcPoint::ati, true);
   for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
     svg.add(marker(x(k), y(oc_point_at(c.points, k).ati), true, kCurve));
   }
