@@ -5,8 +5,9 @@
 // on it.
 #include "control/console.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "control/interrupt.h"
 #include "control/keyboard.h"

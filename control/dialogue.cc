@@ -49,8 +49,7 @@ bool run_dialogue(ByteSource& in, Console& console, PlanParameters& p) {
   console.print("\n\t1-alpha = %lf", {p.one_minus_alpha});
   p.alpha = 1.0 - p.one_minus_alpha;
 
-  if (!ask_double(in, console,
-                  "\n\n\tWhat should be the rejection probability at K2 ? [1-beta] : ",
+  if (!ask_double(in, console, "\n\n\tWhat should be the rejection probability at K2 ? [1-beta] : ",
                   p.one_minus_beta)) {
     return false;
   }

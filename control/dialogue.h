@@ -3,8 +3,8 @@
 #pragma once
 
 #include "control/console.h"
-#include "text/number_reader.h"
 #include "engine/plan_types.h"
+#include "text/number_reader.h"
 
 namespace kestor {
 

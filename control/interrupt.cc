@@ -1,8 +1,9 @@
 // Request signals: the handlers only store flags.
 #include "control/interrupt.h"
 
-#include <initializer_list>
 #include <unistd.h>
+
+#include <initializer_list>
 
 #include "control/keyboard.h"
 

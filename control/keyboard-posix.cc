@@ -3,13 +3,14 @@
 // after; both changes take effect at once without flushing, so a key
 // pressed just before a wait began is still read. Bytes are read one at a
 // time: what follows the keystroke stays in the terminal for the dialogue.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <initializer_list>
-#include <termios.h>
-#include <unistd.h>
 
 #include "control/interrupt.h"
 #include "control/keyboard.h"

@@ -1,12 +1,13 @@
 // Start-up, report file naming and opening.
 #include "control/run_frame.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "control/console.h"
 #include "control/interrupt.h"
@@ -98,7 +99,6 @@ void write_banner(Console& console) {
   console.write("\n                with exact hypergeometric probabilities.\n\n");
 }
 
-
 /// Takes the default name for the plan report and opens it, with the
 /// console line of either outcome.
 OpenedReport open_default_plan(Console& console, char* plan_name) {
@@ -175,8 +175,7 @@ bool arm_signals(Console& console) {
 
 std::size_t base_name_of(std::string_view argument, char* out) {
   std::size_t n = 0;
-  while (n < argument.size() && n < kBaseNameLength && argument[n] != '.' &&
-         argument[n] != ' ') {
+  while (n < argument.size() && n < kBaseNameLength && argument[n] != '.' && argument[n] != ' ') {
     out[n] = argument[n];
     ++n;
   }

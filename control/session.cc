@@ -13,8 +13,7 @@ namespace {
 std::optional<DetailReport> detail_report_of(const PlanParameters& params,
                                              const ReportFiles& files) {
   if (files.detail_stream == nullptr) return std::nullopt;
-  return std::optional<DetailReport>(std::in_place, params, files.plan_name,
-                                     *files.detail_stream);
+  return std::optional<DetailReport>(std::in_place, params, files.plan_name, *files.detail_stream);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "control/console.h"
-#include "text/number_reader.h"
 #include "control/interrupt.h"
 #include "engine/factor_ledger.h"
 #include "engine/plan_search.h"
@@ -16,6 +15,7 @@
 #include "report/detail_report.h"
 #include "report/plan_report.h"
 #include "report/report_stream.h"
+#include "text/number_reader.h"
 
 namespace kestor {
 
@@ -52,8 +52,8 @@ class Session final : public SearchObserver, public InterruptPoint {
   // SearchObserver
   void search_started() override;
   bool sample_size_started(int16_t n) override;
-  void ratio_judged(int16_t def, int16_t size, double spr, int16_t lan, int16_t srn,
-                    int16_t hii, int16_t zpw) override;
+  void ratio_judged(int16_t def, int16_t size, double spr, int16_t lan, int16_t srn, int16_t hii,
+                    int16_t zpw) override;
   void sample_size_finished() override;
   void factor_beyond_table(int16_t value) override;
 

@@ -81,7 +81,8 @@ TEST(SessionTest, RequestsAnsweredWithOtherKeysLeaveTheReportsAsTheyWere) {
   ASSERT_EQ(quiet.run(), 0);
 
   // Ctrl-C at a key wait, in the search, and at the sample size that completes.
-  for (const char* at : {"<Press any key to continue>", "\rSample Size = 7.", "\rSample Size = 53."}) {
+  for (const char* at :
+       {"<Press any key to continue>", "\rSample Size = 7.", "\rSample Size = 53."}) {
     LotHundred asked;
     asked.console.interrupt_at = at;
     asked.console.keys = {'x', kSequenceKey, 'q', 'r'};
@@ -159,7 +160,8 @@ TEST(SessionTest, AReportNotWrittenInFullIsNotAnnouncedAsWritten) {
     MemorySource in(answers.data(), answers.size());
     EXPECT_EQ(session.run(in), 1);
     const std::string failed = plan_fails ? "lot17.out" : "lot17.dtl";
-    EXPECT_EQ(console.err, "\nKESTOR could not write " + failed + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(console.err,
+              "\nKESTOR could not write " + failed + ": " + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(console.out.find("named... lot17.out") == std::string::npos, plan_fails);
     EXPECT_EQ(console.out.find("TYPE lot17.out") == std::string::npos, plan_fails);
     EXPECT_EQ(console.out.find("Sequential Sampling Plan.\n") == std::string::npos, plan_fails);

@@ -1,8 +1,9 @@
 // Standard input read in blocks; waits end on requests.
 #include "control/stdin_source.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "control/wait.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "text/number_reader.h"
 #include "control/interrupt.h"
+#include "text/number_reader.h"
 
 namespace kestor {
 

@@ -1,10 +1,11 @@
 // Waits with ppoll(): the request signals are blocked from the check of the
 // flags to the wait, and ppoll unblocks them only for the wait itself.
+#include <poll.h>
+#include <time.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <poll.h>
-#include <time.h>
 
 #include "control/interrupt.h"
 #include "control/wait.h"

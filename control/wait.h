@@ -8,8 +8,8 @@ namespace kestor {
 enum class WaitEnd {
   kReadable,  ///< the descriptor can be read without blocking
   kTimedOut,
-  kRequest,   ///< a request (see interrupt.h) is pending
-  kBroken,    ///< the descriptor is not open or cannot be waited on
+  kRequest,  ///< a request (see interrupt.h) is pending
+  kBroken,   ///< the descriptor is not open or cannot be waited on
 };
 
 /// Waits until `fd` is readable or a request is pending; `timeout_ms` -1

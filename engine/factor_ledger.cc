@@ -114,10 +114,7 @@ constexpr int kNever = kPrimeCount;
 class LoneWords {
  public:
   LoneWords(const uint64_t* set, int last_set_word, const int16_t* exponents)
-      : set_(set),
-        last_(last_set_word),
-        exponents_(exponents),
-        bits_(set[0] & ~kSmallSet) {}
+      : set_(set), last_(last_set_word), exponents_(exponents), bits_(set[0] & ~kSmallSet) {}
 
   /// The next word, or 0 once none is left.
   int next() {

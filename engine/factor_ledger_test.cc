@@ -270,21 +270,41 @@ TEST_F(FactorLedgerTest, TheSideNeedingAHundredAndFirstWordAtTheLowerPrimeRunsOu
   const std::vector<Case> cases = {
       // 2^1386 is 99 words, 9973 the 100th, the second 9973 would be the
       // 101st; the 101st 191 comes at a lower prime.
-      {"numerator full late", {{2, 1386}, {9973, 2}}, {{191, 101}}, Exhausted::kDenominatorWords,
-       98, 100},
-      {"denominator full late", {{191, 101}}, {{2, 1386}, {9973, 2}}, Exhausted::kNumeratorWords,
-       100, 98},
+      {"numerator full late",
+       {{2, 1386}, {9973, 2}},
+       {{191, 101}},
+       Exhausted::kDenominatorWords,
+       98,
+       100},
+      {"denominator full late",
+       {{191, 101}},
+       {{2, 1386}, {9973, 2}},
+       Exhausted::kNumeratorWords,
+       100,
+       98},
       // The 901st 3 needs the 101st word; the denominator has 2^700 in 50
       // words by then, and its 5s would run out later.
-      {"both among the small primes", {{3, 901}}, {{2, 700}, {5, 1000}},
-       Exhausted::kNumeratorWords, 100, 49},
+      {"both among the small primes",
+       {{3, 901}},
+       {{2, 700}, {5, 1000}},
+       Exhausted::kNumeratorWords,
+       100,
+       49},
       // 3^900 is 100 words; 193 would be the 101st, beside a denominator
       // whose 101st word, a 191, comes first.
-      {"other side exactly full", {{3, 900}, {193, 1}}, {{191, 101}}, Exhausted::kDenominatorWords,
-       99, 100},
+      {"other side exactly full",
+       {{3, 900}, {193, 1}},
+       {{191, 101}},
+       Exhausted::kDenominatorWords,
+       99,
+       100},
       // 181 cannot join 3^9 and needs the 101st word before any 191 enters.
-      {"first large prime", {{3, 900}, {181, 1}}, {{2, 700}, {191, 51}},
-       Exhausted::kNumeratorWords, 100, 49},
+      {"first large prime",
+       {{3, 900}, {181, 1}},
+       {{2, 700}, {191, 51}},
+       Exhausted::kNumeratorWords,
+       100,
+       49},
       {"both exactly full", {{191, 100}}, {{3, 900}}, Exhausted::kNone, 99, 99},
   };
   for (const Case& c : cases) {
@@ -333,7 +353,8 @@ TEST_F(FactorLedgerTest, PacksAsTheStepByStepPassOnRandomRatios) {
 // so the value is ((1 * 16384 / 15015) * 2) / 323, each step rounded.
 TEST_F(FactorLedgerTest, EvaluatesInTheFixedOrder) {
   for (int i = 0; i < 15; ++i) ASSERT_EQ(ledger.factor(2, 1), 0);
-  for (const int p : {3, 5, 7, 11, 13, 17, 19}) ASSERT_EQ(ledger.factor(static_cast<int16_t>(p), -1), 0);
+  for (const int p : {3, 5, 7, 11, 13, 17, 19})
+    ASSERT_EQ(ledger.factor(static_cast<int16_t>(p), -1), 0);
   volatile double expected = 1.0;
   expected = expected * 16384.0;
   expected = expected / 15015.0;  // 3*5*7*11*13 = 15015; *17 would pass 32677

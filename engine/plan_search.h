@@ -16,10 +16,10 @@ inline constexpr int16_t kLastSampleSize = 32767;
 
 /// How a search ended.
 enum class SearchEnd : int8_t {
-  kComplete,  ///< A sample size's rejection number is one above its acceptance number.
-  kExhausted, ///< The ledger ran out of capacity; state.aborted is 1.
+  kComplete,         ///< A sample size's rejection number is one above its acceptance number.
+  kExhausted,        ///< The ledger ran out of capacity; state.aborted is 1.
   kSampleSizeLimit,  ///< Sample size 32767 passed without completing; state.aborted is 1.
-  kHalted,    ///< The observer asked to stop at a sample size line.
+  kHalted,           ///< The observer asked to stop at a sample size line.
 };
 
 /// What the search reports as it goes. The search owns the plan state; the

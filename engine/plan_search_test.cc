@@ -33,8 +33,8 @@ class Recorder final : public SearchObserver {
     shown.push_back(n);
     return n <= stop_after_;
   }
-  void ratio_judged(int16_t def, int16_t size, double spr, int16_t lan, int16_t srn,
-                    int16_t hii, int16_t zpw) override {
+  void ratio_judged(int16_t def, int16_t size, double spr, int16_t lan, int16_t srn, int16_t hii,
+                    int16_t zpw) override {
     rows.push_back({def, size, spr, lan, srn, hii, zpw});
   }
   void sample_size_finished() override {

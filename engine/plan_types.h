@@ -64,14 +64,14 @@ inline PlanParameters classic_parameters(const LotParameters& lot) {
 /// The plan search's state, read by the reports and by the finish sequence.
 /// Every field is 0 until the search sets it.
 struct PlanState {
-  int16_t n = 0;       ///< The current sample size.
-  int16_t d = 0;       ///< Step of the defect loop: it evaluates d + 1 nonconforming items.
-  double spr = 0.0;    ///< The ratio last computed.
-  int16_t lan = 0;     ///< Largest accepting count of this sample size, or kNoAcceptance.
-  int16_t srn = 0;     ///< Last rejecting count of this sample size, or kNoRejection.
-  int16_t maxlan = 0;  ///< Largest `lan` of this sample size, counting from 0.
-  int16_t minsrn = 0;  ///< Smallest `srn` of this sample size, counting from 9999.
-  int16_t aborted = 0; ///< 1 once a capacity of the arithmetic has ended the run.
+  int16_t n = 0;        ///< The current sample size.
+  int16_t d = 0;        ///< Step of the defect loop: it evaluates d + 1 nonconforming items.
+  double spr = 0.0;     ///< The ratio last computed.
+  int16_t lan = 0;      ///< Largest accepting count of this sample size, or kNoAcceptance.
+  int16_t srn = 0;      ///< Last rejecting count of this sample size, or kNoRejection.
+  int16_t maxlan = 0;   ///< Largest `lan` of this sample size, counting from 0.
+  int16_t minsrn = 0;   ///< Smallest `srn` of this sample size, counting from 9999.
+  int16_t aborted = 0;  ///< 1 once a capacity of the arithmetic has ended the run.
 };
 
 }  // namespace kestor

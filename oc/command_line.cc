@@ -157,8 +157,9 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     }
     if (arg == "--classic" || arg == "--strict" || arg == "--compare") {
       if (!first_time(arg)) return error("option " + std::string(arg) + " given twice");
-      (arg == "--classic" ? command.classic
-                          : arg == "--strict" ? command.strict : command.compare) = true;
+      (arg == "--classic"  ? command.classic
+       : arg == "--strict" ? command.strict
+                           : command.compare) = true;
       continue;
     }
     if (arg == "--also") {

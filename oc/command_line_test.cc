@@ -50,8 +50,8 @@ TEST(CommandLineTest, ValuesAndOptions) {
   EXPECT_EQ(classic.raw.K1, -32768);
 
   // The list of k: rising, each once, checked against the corrected N.
-  const OcCommand listed = parse({"--k", "7,0,+3,7,100", "--plan=p.csv", "100", "2", "10", ".95",
-                                  ".9"});
+  const OcCommand listed =
+      parse({"--k", "7,0,+3,7,100", "--plan=p.csv", "100", "2", "10", ".95", ".9"});
   ASSERT_EQ(listed.action, OcCommand::Action::kRun) << listed.error;
   EXPECT_TRUE(listed.ks_given);
   EXPECT_EQ(listed.ks, (std::vector<int32_t>{0, 3, 7, 100}));
@@ -70,9 +70,9 @@ TEST(CommandLineTest, ValuesAndOptions) {
 
   // --also takes the next five arguments as a plan of their own, options and
   // negative numbers included; the flags stand anywhere.
-  const OcCommand also = parse({"--also", "200", "-4", "20", "0.9", "0.8", "100", "--strict", "2",
-                                "10", "0.95", "0.90", "--also", "3", "1", "2", "0.5", "1",
-                                "--compare"});
+  const OcCommand also =
+      parse({"--also", "200", "-4", "20", "0.9", "0.8", "100", "--strict", "2", "10", "0.95",
+             "0.90", "--also", "3", "1", "2", "0.5", "1", "--compare"});
   ASSERT_EQ(also.action, OcCommand::Action::kRun) << also.error;
   EXPECT_TRUE(also.strict);
   EXPECT_TRUE(also.compare);
@@ -104,7 +104,8 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
       {{"100", " 2", "10", "0.95", "0.9"}, "K1: ' 2' is not a whole number"},
       {{"100", "2", "10.0", "0.95", "0.9"}, "K2: '10.0' is not a whole number"},
       {{"100", "2", "", "0.95", "0.9"}, "K2: '' is not a whole number"},
-      {{"2147483648", "2", "10", "0.95", "0.9"}, "N: 2147483648 is outside -2147483648..2147483647"},
+      {{"2147483648", "2", "10", "0.95", "0.9"},
+       "N: 2147483648 is outside -2147483648..2147483647"},
       {{"100", "-2147483649", "10", "0.95", "0.9"},
        "K1: -2147483649 is outside -2147483648..2147483647"},
       {{"100", "2", "99999999999999999999", "0.95", "0.9"},

@@ -47,7 +47,8 @@ int check_standard_output(int status) {
 /// Writes one output file whole; on failure notes it on standard error.
 bool write_file(const std::string& path, std::string_view content) {
   const std::string error = kestor::write_output(path, content);
-  if (!error.empty()) std::fputs(kestor::formatted("kestor-oc: %s\n", {error.c_str()}).c_str(), stderr);
+  if (!error.empty())
+    std::fputs(kestor::formatted("kestor-oc: %s\n", {error.c_str()}).c_str(), stderr);
   return error.empty();
 }
 
@@ -88,9 +89,9 @@ int main(int argc, char** argv) {
     ProgressBar bar(stderr, terminal);
     return design_exact_plan(lot, [&](int32_t n) {
       if (!bar.due()) return;
-      bar.update("design", static_cast<double>(n) / lot.N,
-                 formatted("sample size %d of at most %d", {FormatArg::wide(n),
-                                                            FormatArg::wide(lot.N)}));
+      bar.update(
+          "design", static_cast<double>(n) / lot.N,
+          formatted("sample size %d of at most %d", {FormatArg::wide(n), FormatArg::wide(lot.N)}));
     });
   };
   const PlanDesign design = design_plan(params);
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
       if (!bar.due()) return;
       bar.update("evaluation", static_cast<double>(done) / static_cast<double>(total),
                  formatted("%d of %d values of k", {FormatArg::wide(static_cast<int64_t>(done)),
-                                                   FormatArg::wide(static_cast<int64_t>(total))}));
+                                                    FormatArg::wide(static_cast<int64_t>(total))}));
     });
   }
   const OcSummary summary = summarize_oc(params, points);

@@ -42,7 +42,6 @@ constexpr const char* kRejectLine = "#b3261e";
 constexpr const char* kCurve = "#1f5fa8";
 constexpr const char* kMarkLine = "#555555";
 
-
 std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -107,7 +106,8 @@ class Svg {
             const char* dash = nullptr) {
     out_ += formatted(
         "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" "
-        "stroke-width=\"%.2f\"", {x1, y1, x2, y2, stroke, width});
+        "stroke-width=\"%.2f\"",
+        {x1, y1, x2, y2, stroke, width});
     if (dash != nullptr) out_ += formatted(" stroke-dasharray=\"%s\"", {dash});
     out_ += "/>\n";
   }
@@ -144,14 +144,16 @@ class Svg {
   void frame(double top, double bottom) {
     out_ += formatted(
         "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
-        "stroke=\"#888888\" stroke-width=\"1\"/>\n", {kLeft, top, kRight - kLeft, bottom - top});
+        "stroke=\"#888888\" stroke-width=\"1\"/>\n",
+        {kLeft, top, kRight - kLeft, bottom - top});
   }
 
   /// A filled box and its label; returns where the next key may start.
   double swatch(double x, double y, const char* fill, const std::string& label) {
     out_ += formatted(
         "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"10\" fill=\"%s\" "
-        "stroke=\"#888888\" stroke-width=\"0.5\"/>\n", {x, y - 9, fill});
+        "stroke=\"#888888\" stroke-width=\"0.5\"/>\n",
+        {x, y - 9, fill});
     text(x + 19, y, label, "start", " font-size=\"12\"");
     return x + 19 + key_width(label);
   }
@@ -193,8 +195,8 @@ struct Column {
 /// (data units; nothing where lower >= upper) as one path of rectangles,
 /// neighbouring columns with equal bands merged.
 template <typename Lower, typename Upper>
-std::string band_path(const std::vector<Column>& columns, Lower lower, Upper upper,
-                      const Scale& x, const Scale& y, const char* fill) {
+std::string band_path(const std::vector<Column>& columns, Lower lower, Upper upper, const Scale& x,
+                      const Scale& y, const char* fill) {
   std::string d;
   std::size_t i = 0;
   while (i < columns.size()) {
@@ -209,9 +211,9 @@ std::string band_path(const std::vector<Column>& columns, Lower lower, Upper upp
            upper(columns[end + 1]) == high) {
       ++end;
     }
-    d += formatted("M%.2f %.2fH%.2fV%.2fH%.2fZ", {x(columns[i].first - 0.5), y(low),
-                                                  x(columns[end].last + 0.5), y(high),
-                                                  x(columns[i].first - 0.5)});
+    d += formatted("M%.2f %.2fH%.2fV%.2fH%.2fZ",
+                   {x(columns[i].first - 0.5), y(low), x(columns[end].last + 0.5), y(high),
+                    x(columns[i].first - 0.5)});
     i = end + 1;
   }
   if (d.empty()) return {};
@@ -250,8 +252,8 @@ std::string step_path(const std::vector<Column>& columns, Level level, Has has, 
 /// first, smallest, largest and last of that column are kept, which draws the
 /// same picture.
 template <typename Value>
-std::string curve_points(const std::vector<OcPoint>& oc, int k_max, const Scale& x,
-                         const Scale& y, Value value) {
+std::string curve_points(const std::vector<OcPoint>& oc, int k_max, const Scale& x, const Scale& y,
+                         Value value) {
   std::string points;
   auto add = [&](std::size_t i) {
     points += formatted("%.2f,%.2f ", {x(oc[i].k), y(value(oc[i]))});
@@ -292,7 +294,8 @@ std::string marker(double px, double py, bool filled, const char* color) {
   }
   return formatted(
       "<rect x=\"%.2f\" y=\"%.2f\" width=\"9\" height=\"9\" fill=\"white\" stroke=\"%s\" "
-      "stroke-width=\"2\"/>\n", {px - 4.5, py - 4.5, color});
+      "stroke-width=\"2\"/>\n",
+      {px - 4.5, py - 4.5, color});
 }
 
 std::string short_outcome(const PlanDesign& design) {
@@ -305,15 +308,18 @@ std::string short_outcome(const PlanDesign& design) {
                         FormatArg::wide(*step.rejection)});
     }
     case DesignEnd::kLotEnd:
-      return formatted("The plan does not close by sample size %d, the whole lot.", {FormatArg::wide(last)});
+      return formatted("The plan does not close by sample size %d, the whole lot.",
+                       {FormatArg::wide(last)});
     case DesignEnd::kExhausted:
       if (last == 0) {
         return formatted(
-            "The plan search ran out of capacity at sample size %d: no sample size judged.", {FormatArg::wide(design.abort_sample_size)});
+            "The plan search ran out of capacity at sample size %d: no sample size judged.",
+            {FormatArg::wide(design.abort_sample_size)});
       }
       return formatted(
           "The plan search ran out of capacity at sample size %d: the plan covers sample sizes "
-          "2 to %d.", {FormatArg::wide(design.abort_sample_size), FormatArg::wide(last)});
+          "2 to %d.",
+          {FormatArg::wide(design.abort_sample_size), FormatArg::wide(last)});
   }
   return {};
 }
@@ -352,7 +358,9 @@ void plan_panel(Svg& svg, const PlanDesign& design) {
   // each with the numbers of the last sample size in it: the picture is the
   // same to within a pixel, and its size no longer grows with the plan.
   const bool thin = last - 1 > 2 * (kRight - kLeft);
-  auto pixel = [&](int64_t n) { return static_cast<int64_t>(std::floor(x(static_cast<double>(n)))); };
+  auto pixel = [&](int64_t n) {
+    return static_cast<int64_t>(std::floor(x(static_cast<double>(n))));
+  };
   std::vector<Column> columns;
   const std::vector<PlanRow>& steps = plan.steps();
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -383,8 +391,8 @@ void plan_panel(Svg& svg, const PlanDesign& design) {
   }
   const double impossible_top = top + 0.5;
   svg.add(band_path(
-      columns, [](const Column&) { return -0.5; }, [](const Column& c) { return c.accept_top; },
-      x, y, kAcceptFill));
+      columns, [](const Column&) { return -0.5; }, [](const Column& c) { return c.accept_top; }, x,
+      y, kAcceptFill));
   svg.add(band_path(
       columns, [](const Column& c) { return c.accept_top; },
       [](const Column& c) { return c.reject_bottom; }, x, y, kContinueFill));
@@ -455,8 +463,7 @@ void beside(Svg& svg, double px, double py, const std::string& label, const char
 }
 
 /// Dashed vertical lines at K1 and K2, labelled at the foot of the plot.
-void hypothesis_lines(Svg& svg, const LotParameters& p, const Scale& x, double top,
-                      double bottom) {
+void hypothesis_lines(Svg& svg, const LotParameters& p, const Scale& x, double top, double bottom) {
   const double x1 = x(p.K1);
   const double x2 = x(p.K2);
   svg.line(x1, top, x1, bottom, kMarkLine, 1.2, "5,4");
@@ -527,9 +534,9 @@ void oc_panel(Svg& svg, const Curves& c) {
     undecided = undecided || (point.k <= k_max && point.p_undecided > 1e-9);
   }
   if (undecided) {
-    svg.add(polyline(curve_points(points, k_max, x, y,
-                                  [](const OcPoint& point) { return point.p_undecided; }),
-                     "#888888", 1.6, "6,3"));
+    svg.add(polyline(
+        curve_points(points, k_max, x, y, [](const OcPoint& point) { return point.p_undecided; }),
+        "#888888", 1.6, "6,3"));
   }
   overlay_curves(svg, c, y, &OcPoint::p_accept);
   svg.add(polyline(
@@ -568,8 +575,10 @@ void oc_panel(Svg& svg, const Curves& c) {
   // close to the nominal square it sits, and the excess beside it.
   const std::string red_halo = std::string(kHalo) + " fill=\"" + kShortfall + "\"";
   auto shortfall = [&](double px, double py, double offset, const std::string& label) {
-    svg.add(formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"9\" fill=\"none\" stroke=\"%s\" "
-                      "stroke-width=\"2\"/>\n", {px, py, kShortfall}));
+    svg.add(
+        formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"9\" fill=\"none\" stroke=\"%s\" "
+                  "stroke-width=\"2\"/>\n",
+                  {px, py, kShortfall}));
     // Clear of the figures, which stand right-aligned in three lines.
     double ly = label_y(py, offset, kOcTop, kOcBottom);
     if (ly > box_y - 18 && ly < box_y + 36 + 18) ly = box_y + 36 + 20;
@@ -582,22 +591,23 @@ void oc_panel(Svg& svg, const Curves& c) {
                          c.verdict.actual_alpha - p.alpha}));
   }
   if (c.verdict.beta_worse) {
-    shortfall(x2, actual2, -14,
-              formatted("beta %.4g worse than %s by %.2g",
-                        {c.verdict.actual_beta, number(p.beta).c_str(),
-                         c.verdict.actual_beta - p.beta}));
+    shortfall(
+        x2, actual2, -14,
+        formatted("beta %.4g worse than %s by %.2g",
+                  {c.verdict.actual_beta, number(p.beta).c_str(), c.verdict.actual_beta - p.beta}));
   }
 
   const double box_x = kRight - 12;
   svg.text(box_x, box_y,
-           formatted("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f", {FormatArg::wide(p.K1), number(p.one_minus_alpha).c_str(), at_k1.p_accept}),
+           formatted("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f",
+                     {FormatArg::wide(p.K1), number(p.one_minus_alpha).c_str(), at_k1.p_accept}),
            "end", kHalo);
   svg.text(box_x, box_y + 18,
-           formatted("at K2 = %d: nominal beta %s, actual P(accept) %.4f", {FormatArg::wide(p.K2), number(p.beta).c_str(), at_k2.p_accept}),
+           formatted("at K2 = %d: nominal beta %s, actual P(accept) %.4f",
+                     {FormatArg::wide(p.K2), number(p.beta).c_str(), at_k2.p_accept}),
            "end", c.verdict.beta_worse ? red_halo.c_str() : kHalo);
-  svg.text(box_x, box_y + 36,
-           formatted("actual alpha = P(reject | K1) = %.4f", {at_k1.p_reject}), "end",
-           c.verdict.alpha_worse ? red_halo.c_str() : kHalo);
+  svg.text(box_x, box_y + 36, formatted("actual alpha = P(reject | K1) = %.4f", {at_k1.p_reject}),
+           "end", c.verdict.alpha_worse ? red_halo.c_str() : kHalo);
 
   double key_x = kLeft;
   const double key_y = kOcTop - kKeyRise;
@@ -612,8 +622,10 @@ void oc_panel(Svg& svg, const Curves& c) {
   svg.text(key_x + 14, key_y, "actual", "start", " font-size=\"12\"");
   key_x += 14 + Svg::key_width("actual");
   if (!c.verdict.meets()) {
-    svg.add(formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"6\" fill=\"none\" stroke=\"%s\" "
-                      "stroke-width=\"2\"/>\n", {key_x + 5, key_y - 4, kShortfall}));
+    svg.add(
+        formatted("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"6\" fill=\"none\" stroke=\"%s\" "
+                  "stroke-width=\"2\"/>\n",
+                  {key_x + 5, key_y - 4, kShortfall}));
     svg.text(key_x + 16, key_y, "worse than asked", "start", " font-size=\"12\"");
   }
   svg.frame(kOcTop, kOcBottom);
@@ -672,7 +684,8 @@ void asn_panel(Svg& svg, const Curves& c) {
   }
   if (summary.max_asn > 0 && summary.max_asn_k <= c.k_max) {
     mark_largest(svg, x, y, summary.max_asn_k, summary.max_asn,
-                 formatted("largest ASN %.2f at k = %d", {summary.max_asn, FormatArg::wide(summary.max_asn_k)}),
+                 formatted("largest ASN %.2f at k = %d",
+                           {summary.max_asn, FormatArg::wide(summary.max_asn_k)}),
                  kAsnTop, kAsnBottom);
   }
   svg.frame(kAsnTop, kAsnBottom);
@@ -734,8 +747,8 @@ int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& point
       break;
     }
   }
-  const int64_t limit = std::max<int64_t>({2 * static_cast<int64_t>(params.K2),
-                                           settled + static_cast<int64_t>(settled / 4) + 1, 2});
+  const int64_t limit = std::max<int64_t>(
+      {2 * static_cast<int64_t>(params.K2), settled + static_cast<int64_t>(settled / 4) + 1, 2});
   return static_cast<int>(std::min<int64_t>(N, limit));
 }
 
@@ -750,7 +763,10 @@ std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
                          const std::vector<ChartOverlay>& overlays) {
   std::vector<int32_t> lots;
   for (const OcPoint& point : points) lots.push_back(point.k);
-  const Curves curves{params, points, chart_k_limit(params, points), overlays,
+  const Curves curves{params,
+                      points,
+                      chart_k_limit(params, points),
+                      overlays,
                       summarize_oc(params, points),
                       judge_risks(params, design.plan, points, lots)};
   const OcSummary& summary = curves.summary;
@@ -759,23 +775,33 @@ std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
   // it, and then the panels and the picture move down by the difference.
   Svg svg;
   svg.text(kLeft, 30,
-           formatted("Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d", {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)}),
+           formatted(
+               "Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d",
+               {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)}),
            "start", " font-size=\"16\" font-weight=\"bold\"");
-  svg.text(kLeft, 54,
-           formatted("1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.", {number(params.one_minus_alpha).c_str(), number(params.one_minus_beta).c_str(), formatted("%lf", {params.reject_limit}).c_str(), formatted("%lf", {params.accept_limit}).c_str()}),
-           "start", " font-size=\"12.5\"");
+  svg.text(
+      kLeft, 54,
+      formatted("1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.",
+                {number(params.one_minus_alpha).c_str(), number(params.one_minus_beta).c_str(),
+                 formatted("%lf", {params.reject_limit}).c_str(),
+                 formatted("%lf", {params.accept_limit}).c_str()}),
+      "start", " font-size=\"12.5\"");
   svg.text(kLeft, 72, short_outcome(design), "start", " font-size=\"12.5\"");
-  std::string risks = formatted("Actual alpha %.4g (nominal %s), beta %.4g (nominal %s).", {summary.actual_alpha, number(params.alpha).c_str(), summary.actual_beta, number(params.beta).c_str()});
+  std::string risks = formatted("Actual alpha %.4g (nominal %s), beta %.4g (nominal %s).",
+                                {summary.actual_alpha, number(params.alpha).c_str(),
+                                 summary.actual_beta, number(params.beta).c_str()});
   if (k_max < params.N) {
-    risks += formatted(" Curves for k = 0 to %d of %d.", {FormatArg::wide(k_max), FormatArg::wide(static_cast<int>(params.N))});
+    risks += formatted(" Curves for k = 0 to %d of %d.",
+                       {FormatArg::wide(k_max), FormatArg::wide(static_cast<int>(params.N))});
   }
   svg.text(kLeft, 90, risks, "start", " font-size=\"12.5\"");
 
   // The verdict, on as many lines as its notes need.
   double line_y = 108;
   if (curves.verdict.meets()) {
-    svg.text(kLeft, line_y, "Verdict: meets both risks and decides every lot.", "start",
-             formatted(" font-size=\"12.5\" font-weight=\"bold\" fill=\"%s\"", {kAcceptLine}).c_str());
+    svg.text(
+        kLeft, line_y, "Verdict: meets both risks and decides every lot.", "start",
+        formatted(" font-size=\"12.5\" font-weight=\"bold\" fill=\"%s\"", {kAcceptLine}).c_str());
   } else {
     std::string line = "Verdict: falls short: ";
     const std::vector<std::string> notes = verdict_notes(params, curves.verdict);

@@ -9,7 +9,6 @@
 
 namespace kestor {
 
-
 OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& points) {
   OcSummary s;
   const OcPoint& at_k1 = oc_point_at(points, params.K1);
@@ -47,11 +46,16 @@ OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& 
 std::string exhausted_capacity(const PlanDesign& design) {
   switch (design.exhausted) {
     case Exhausted::kFactorSlots:
-      return formatted("a second factor beyond the prime table on one side, n & d factors %d %d", {FormatArg::wide(design.nfac), FormatArg::wide(design.dfac)});
+      return formatted("a second factor beyond the prime table on one side, n & d factors %d %d",
+                       {FormatArg::wide(design.nfac), FormatArg::wide(design.dfac)});
     case Exhausted::kNumeratorWords:
-      return formatted("the numerator needs more than %d packed words, ick = %d", {FormatArg::wide(FactorLedger::kWordsPerSide), FormatArg::wide(FactorLedger::kWordsPerSide)});
+      return formatted("the numerator needs more than %d packed words, ick = %d",
+                       {FormatArg::wide(FactorLedger::kWordsPerSide),
+                        FormatArg::wide(FactorLedger::kWordsPerSide)});
     case Exhausted::kDenominatorWords:
-      return formatted("the denominator needs more than %d packed words, jig = %d", {FormatArg::wide(FactorLedger::kWordsPerSide), FormatArg::wide(FactorLedger::kWordsPerSide)});
+      return formatted("the denominator needs more than %d packed words, jig = %d",
+                       {FormatArg::wide(FactorLedger::kWordsPerSide),
+                        FormatArg::wide(FactorLedger::kWordsPerSide)});
     case Exhausted::kNone:
       break;
   }
@@ -67,23 +71,29 @@ std::string design_outcome(const PlanDesign& design) {
       if (step.acceptance == 0) {
         return formatted(
             "The plan closes at sample size %d: accept with no nonconforming item, reject with "
-            "%d or more.", {FormatArg::wide(last), FormatArg::wide(*step.rejection)});
+            "%d or more.",
+            {FormatArg::wide(last), FormatArg::wide(*step.rejection)});
       }
       return formatted(
           "The plan closes at sample size %d: accept with %d or fewer nonconforming, reject "
-          "with %d or more.", {FormatArg::wide(last), FormatArg::wide(*step.acceptance),
-                            FormatArg::wide(*step.rejection)});
+          "with %d or more.",
+          {FormatArg::wide(last), FormatArg::wide(*step.acceptance),
+           FormatArg::wide(*step.rejection)});
     }
     case DesignEnd::kLotEnd:
       return formatted(
           "The plan does not close by sample size %d, the whole lot: lots still open there "
-          "count as undecided.", {FormatArg::wide(last)});
+          "count as undecided.",
+          {FormatArg::wide(last)});
     case DesignEnd::kExhausted: {
-      std::string text = formatted("The plan search ran out of capacity at sample size %d: %s.\n", {FormatArg::wide(design.abort_sample_size), exhausted_capacity(design).c_str()});
+      std::string text = formatted(
+          "The plan search ran out of capacity at sample size %d: %s.\n",
+          {FormatArg::wide(design.abort_sample_size), exhausted_capacity(design).c_str()});
       if (last == 0) return text + "No sample size was judged, so every lot stays undecided.";
       return text + formatted(
                         "The evaluation covers sample sizes 2 to %d; lots still open there count "
-                        "as undecided.", {FormatArg::wide(last)});
+                        "as undecided.",
+                        {FormatArg::wide(last)});
     }
   }
   return {};
@@ -91,10 +101,9 @@ std::string design_outcome(const PlanDesign& design) {
 
 std::string summary_text(const LotParameters& p, const PlanDesign& design, const OcSummary& s) {
   std::string text;
-  text += formatted(
-      "Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %lf, 1-beta = %lf\n",
-      {FormatArg::wide(p.N), FormatArg::wide(p.K1), FormatArg::wide(p.K2), p.one_minus_alpha,
-       p.one_minus_beta});
+  text += formatted("Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %lf, 1-beta = %lf\n",
+                    {FormatArg::wide(p.N), FormatArg::wide(p.K1), FormatArg::wide(p.K2),
+                     p.one_minus_alpha, p.one_minus_beta});
   text += formatted("Reject K1 when SPR >= %lf, accept K1 when SPR <= %lf.\n",
                     {p.reject_limit, p.accept_limit});
   text += design_outcome(design) + "\n\n";
@@ -108,7 +117,9 @@ std::string summary_text(const LotParameters& p, const PlanDesign& design, const
   text += formatted("%s %12.6g  %12.6g\n", {alpha_label.c_str(), p.alpha, s.actual_alpha});
   text += formatted("%s %12.6g  %12.6g\n", {beta_label.c_str(), p.beta, s.actual_beta});
   if (s.undecided_k1 > 0.0 || s.undecided_k2 > 0.0) {
-    text += formatted("P(undecided) at k = %d: %.6g, at k = %d: %.6g\n", {FormatArg::wide(p.K1), s.undecided_k1, FormatArg::wide(p.K2), s.undecided_k2});
+    text +=
+        formatted("P(undecided) at k = %d: %.6g, at k = %d: %.6g\n",
+                  {FormatArg::wide(p.K1), s.undecided_k1, FormatArg::wide(p.K2), s.undecided_k2});
   }
   text += "\n";
   text += formatted("ASN at k = K1 = %d: %.4f\n", {FormatArg::wide(p.K1), s.asn_k1});
@@ -116,9 +127,10 @@ std::string summary_text(const LotParameters& p, const PlanDesign& design, const
   text += formatted("Largest ASN: %.4f at k = %d\n", {s.max_asn, FormatArg::wide(s.max_asn_k)});
   text += formatted("AOQL: %.6f at k = %d\n", {s.aoql, FormatArg::wide(s.aoql_k)});
   if (!s.every_k) {
-    text += formatted("The largest ASN and the AOQL are over the %d values of k evaluated, not "
-                      "every k = 0..%d.\n", {FormatArg::wide(static_cast<int64_t>(s.lots)),
-                                            FormatArg::wide(p.N)});
+    text += formatted(
+        "The largest ASN and the AOQL are over the %d values of k evaluated, not "
+        "every k = 0..%d.\n",
+        {FormatArg::wide(static_cast<int64_t>(s.lots)), FormatArg::wide(p.N)});
   }
   return text;
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/plan_types.h"
 #include "engine/oc_curve.h"
 #include "engine/plan_design.h"
+#include "engine/plan_types.h"
 
 namespace kestor {
 

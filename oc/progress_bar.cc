@@ -10,8 +10,7 @@
 namespace kestor {
 
 double ProgressBar::steady_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 ProgressBar::ProgressBar(std::FILE* out, bool enabled, Clock clock)
@@ -27,9 +26,9 @@ std::string ProgressBar::time_left(double elapsed, double fraction) {
            static_cast<char>('0' + value % 10);
   };
   if (seconds >= 3600) {
-    return formatted("%d:%s:%s", {FormatArg::wide(seconds / 3600),
-                                  two_digits(seconds / 60 % 60).c_str(),
-                                  two_digits(seconds % 60).c_str()});
+    return formatted("%d:%s:%s",
+                     {FormatArg::wide(seconds / 3600), two_digits(seconds / 60 % 60).c_str(),
+                      two_digits(seconds % 60).c_str()});
   }
   return formatted("%d:%s", {FormatArg::wide(seconds / 60), two_digits(seconds % 60).c_str()});
 }
@@ -52,8 +51,8 @@ void ProgressBar::update(std::string_view task, double fraction, std::string_vie
   // Carriage return and erase to the end of the line: the bar is redrawn
   // over itself.
   const std::string line =
-      formatted("\r%s [%s] %s, %s left\x1b[K", {task, bar.c_str(), reached,
-                                                 time_left(now - start_, fraction).c_str()});
+      formatted("\r%s [%s] %s, %s left\x1b[K",
+                {task, bar.c_str(), reached, time_left(now - start_, fraction).c_str()});
   std::fputs(line.c_str(), out_);
   std::fflush(out_);
   shown_ = true;

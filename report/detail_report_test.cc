@@ -47,8 +47,7 @@ TEST(DetailReportTest, HeaderOpeningRowsAndRows) {
   EXPECT_EQ(sink.bytes, crlf(header + "\n    0     1    0.918\n    1     1    5.000" +
                              "\n    0     2    0.843       -1  9999    24    0" +
                              "\n    3    40 12345.679       12     3  1228  -12" +
-                             "\n    1     2    1.063        0  9999     3    1" + header +
-                             "\n"));
+                             "\n    1     2    1.063        0  9999     3    1" + header + "\n"));
 }
 
 // Rows are assembled in place, most in a fixed layout; each must read as the

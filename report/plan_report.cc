@@ -29,8 +29,7 @@ void PlanReport::write_header() {
   if (detail_ != nullptr) detail_->write_header();
 }
 
-void PlanReport::write_row(int16_t n, int16_t lan, int16_t maxlan, int16_t srn,
-                           int16_t minsrn) {
+void PlanReport::write_row(int16_t n, int16_t lan, int16_t maxlan, int16_t srn, int16_t minsrn) {
   const PlanRow row = classic_plan_row(n, lan, maxlan, srn, minsrn);
   stream_.print("\n %5d", {n});
   if (row.acceptance) {

@@ -136,7 +136,8 @@ TEST_F(PlanReportTest, PagesHoldThirtyOrThirtyOneRows) {
     const std::size_t to = bytes.find("\r\n____", from);
     const std::string page = bytes.substr(from, to == std::string::npos ? to : to - from);
     int rows = 0;
-    for (std::size_t p = page.find("\r\n "); p != std::string::npos; p = page.find("\r\n ", p + 1)) {
+    for (std::size_t p = page.find("\r\n "); p != std::string::npos;
+         p = page.find("\r\n ", p + 1)) {
       ++rows;
     }
     counts.push_back(rows);

@@ -1,11 +1,12 @@
 // Buffered CR LF text output.
 #include "report/report_stream.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestor {
 

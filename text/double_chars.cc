@@ -19,8 +19,8 @@ char* scientific_chars_from_printf(char* first, double value, int precision) {
 // to_chars chooses it, fixed when it is no longer than the exponent form.
 char* shortest_chars_from_printf(char* first, double value) {
   if (!std::isfinite(value)) {
-    const char* text = std::isnan(value) ? (std::signbit(value) ? "-nan" : "nan")
-                                         : (value < 0 ? "-inf" : "inf");
+    const char* text =
+        std::isnan(value) ? (std::signbit(value) ? "-nan" : "nan") : (value < 0 ? "-inf" : "inf");
     const std::size_t length = std::strlen(text);
     std::memcpy(first, text, length);
     return first + length;

@@ -22,9 +22,9 @@ std::string standard_shortest(double v) {
 
 std::string standard_scientific(double v, int precision) {
   char buffer[64];
-  return std::string(
-      buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific,
-                            precision).ptr);
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v,
+                                           std::chars_format::scientific, precision)
+                                 .ptr);
 }
 
 void expect_same(double v) {
@@ -37,12 +37,39 @@ void expect_same(double v) {
 
 TEST(DoubleCharsTest, PrintfFormsMatchToCharsOnTheNotationBoundaries) {
   // Where fixed and exponent forms swap, ties and the sign and zero cases.
-  const double cases[] = {0.0, -0.0, 1.0, -1.0, 0.5, 0.1, 0.95, 0.9, 1e-4, 1.5e-4, 1e-5, 1.25e-5,
-                          123456.0, 1e15, 1e16, 1e17, 1.2e16, 123e20, 1e21, 1e22, 9999.999,
-                          0.052631578947368418, 1.0 / 3.0, 2.0 / 3.0, 100.0, 1000.0, 1e7, 12e7,
+  const double cases[] = {0.0,
+                          -0.0,
+                          1.0,
+                          -1.0,
+                          0.5,
+                          0.1,
+                          0.95,
+                          0.9,
+                          1e-4,
+                          1.5e-4,
+                          1e-5,
+                          1.25e-5,
+                          123456.0,
+                          1e15,
+                          1e16,
+                          1e17,
+                          1.2e16,
+                          123e20,
+                          1e21,
+                          1e22,
+                          9999.999,
+                          0.052631578947368418,
+                          1.0 / 3.0,
+                          2.0 / 3.0,
+                          100.0,
+                          1000.0,
+                          1e7,
+                          12e7,
                           std::numeric_limits<double>::min(),
                           std::numeric_limits<double>::denorm_min(),
-                          std::numeric_limits<double>::max(), 5e-324, 2.2250738585072009e-308};
+                          std::numeric_limits<double>::max(),
+                          5e-324,
+                          2.2250738585072009e-308};
   for (const double v : cases) expect_same(v);
 }
 

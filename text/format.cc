@@ -212,11 +212,11 @@ void format_into(Out& out, const char* fmt, std::initializer_list<FormatArg> arg
     literal = p;
 
     using Kind = FormatArg::Kind;
-    const Kind wanted = conversion == 'd'                       ? Kind::kInt
+    const Kind wanted = conversion == 'd'                        ? Kind::kInt
                         : conversion == 'f' || conversion == 'g' ? Kind::kDouble
                                                                  : Kind::kText;
-    const bool fits = arg != args.end() &&
-                      (arg->kind() == wanted || (wanted == Kind::kInt && arg->kind() == Kind::kWide));
+    const bool fits = arg != args.end() && (arg->kind() == wanted ||
+                                            (wanted == Kind::kInt && arg->kind() == Kind::kWide));
     if ((conversion != 'd' && conversion != 'f' && conversion != 'g' && conversion != 's') ||
         !fits) {
       out.append(std::string_view{percent, static_cast<std::size_t>(p - percent)});

@@ -226,8 +226,8 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   }
   result.set("comparison", rows);
   result.set("comparisonText", compared);
-  summary.set("text", summary_text(p, last.design, s) + "\n" + verdict_text(p, verdict) + "\n" +
-                          compared);
+  summary.set("text",
+              summary_text(p, last.design, s) + "\n" + verdict_text(p, verdict) + "\n" + compared);
   result.set("summary", summary);
   result.set("kLimit", chart_k_limit(p, last.points));
   result.set("svg", oc_chart_svg(p, last.design, last.points, overlays));

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "tests/e2e/batch_run.h"
 #include "tests/e2e/report_lines.h"
@@ -70,10 +70,10 @@ std::string page_header(int page) {
                 "\r\n\r\n        H(2): k >= 10.        Beta  = %6.4f",
                 alpha, beta);
   const std::string rule = "____________________________________________________________";
-  return "\r\n" + rule + "\r\n\r\nHypergeometric Sampling Plan for N = 50,   Page = " +
-         std::to_string(page) + "." + risks +
-         "\r\n\r\n Limits for the Sequential Probability Ratio are : " + limits + "\r\n" + rule +
-         "\r\n\r\n  Samp   Acc   Rej\r\n";
+  return "\r\n" + rule +
+         "\r\n\r\nHypergeometric Sampling Plan for N = 50,   Page = " + std::to_string(page) + "." +
+         risks + "\r\n\r\n Limits for the Sequential Probability Ratio are : " + limits + "\r\n" +
+         rule + "\r\n\r\n  Samp   Acc   Rej\r\n";
 }
 
 TEST(FullDiskTest, DetailReportFillingTheDiskLeavesThePlanRowsMadeBefore) {
@@ -112,7 +112,8 @@ TEST(FullDiskTest, DetailReportFillingTheDiskLeavesThePlanRowsMadeBefore) {
     }
     if (plan.compare(at, 2, "\r\n") != 0) break;
     const std::size_t end = std::min(plan.find("\r\n", at + 2), plan.size());
-    const std::optional<int> n = plan_row_sample_size(std::string_view(plan).substr(at + 2, end - at - 2));
+    const std::optional<int> n =
+        plan_row_sample_size(std::string_view(plan).substr(at + 2, end - at - 2));
     if (!n) break;
     EXPECT_GT(*n, last_n);
     last_n = *n;

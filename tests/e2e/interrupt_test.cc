@@ -54,8 +54,7 @@ std::size_t prompts_after_sample_size(std::string_view screen) {
        at = screen.find(kLine, at + 1)) {
     const std::size_t digits = at + kLine.size();
     const std::size_t end = screen.find_first_not_of("0123456789", digits);
-    if (end != std::string_view::npos && end > digits &&
-        screen.substr(end).starts_with(kPrompt)) {
+    if (end != std::string_view::npos && end > digits && screen.substr(end).starts_with(kPrompt)) {
       ++n;
     }
   }

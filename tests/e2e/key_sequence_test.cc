@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -70,8 +70,8 @@ class HeldRun {
       ASSERT_TRUE(exit_key_may_be_a_request);
     }
     EXPECT_EQ(s().wait_exit(), 0);
-    EXPECT_TRUE(same_bytes(read_file(dir_.in_work(golden_.plan_name)).value_or("(missing)"),
-                           golden_.plan));
+    EXPECT_TRUE(
+        same_bytes(read_file(dir_.in_work(golden_.plan_name)).value_or("(missing)"), golden_.plan));
     EXPECT_TRUE(same_bytes(read_file(dir_.in_work(golden_.detail_name)).value_or("(missing)"),
                            golden_.detail));
   }

@@ -3,8 +3,8 @@
 // plan report under the detail report's name). Each counts as a file that
 // cannot be opened, the naming rules decide what follows, and standard error
 // says why; the open never waits, so a FIFO cannot hold the run.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,8 +152,8 @@ TEST(ReportOpenTest, SecondRunWithSameNameLeavesFirstRunsReports) {
   batch.timeout_ms = kTimeoutMs;
   const BatchResult second = run_without_terminal(second_dir, golden.answers, golden.args, batch);
   EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(second.err, could_not_open(golden.plan_name, kInUse) +
-                            could_not_open(golden.detail_name, kInUse));
+  EXPECT_EQ(second.err,
+            could_not_open(golden.plan_name, kInUse) + could_not_open(golden.detail_name, kInUse));
   const std::string messages = "The output file is to be: " + golden.plan_name + "\n" +
                                "Cannot open output file: " + golden.plan_name + "\n" +
                                "...using default output file name, kestor.out.\n";

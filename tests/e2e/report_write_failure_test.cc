@@ -70,8 +70,8 @@ const WriteFailureCase kCases[] = {
     // The limit falls inside the plan report's rows and its page headers.
     {"PlanCutInRow", "pages", [](const Golden& g) { return g.plan.size() / 2; }, true, false,
      false},
-    {"PlanCutInHeader", "pages",
-     [](const Golden& g) { return g.plan.find("Page = 2.") + 1; }, true, false, false},
+    {"PlanCutInHeader", "pages", [](const Golden& g) { return g.plan.find("Page = 2.") + 1; }, true,
+     false, false},
     {"PlanCutInFirstHeader", "n100", [](const Golden&) { return std::size_t{100}; }, true, false,
      false},
 };
@@ -121,8 +121,8 @@ TEST_P(ReportWriteFailureTest, FailedReportIsReportedNotAnnounced) {
       golden.out.substr(0, golden.out.size() - full_closing.size()) + closing;
 
   if (c.detail_blocked) {
-    errors.insert(0, "KESTOR could not open " + golden.detail_name + ": " +
-                         std::strerror(EISDIR) + "\n");
+    errors.insert(
+        0, "KESTOR could not open " + golden.detail_name + ": " + std::strerror(EISDIR) + "\n");
   }
   EXPECT_EQ(run.status, errors.empty() ? 0 : 1);
   EXPECT_EQ(run.err, errors);

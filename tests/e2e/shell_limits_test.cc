@@ -40,10 +40,10 @@ TEST(ShellLimitsTest, ConsoleReaderThatStopsEarlyLeavesReportsWhole) {
   std::size_t fifth_line_end = 0;
   for (int i = 0; i < 5; ++i) fifth_line_end = golden.out.find('\n', fifth_line_end) + 1;
   EXPECT_EQ(run.out, golden.out.substr(0, fifth_line_end));
-  EXPECT_TRUE(same_bytes(read_file(dir.in_work(golden.plan_name)).value_or("(missing)"),
-                         golden.plan));
-  EXPECT_TRUE(same_bytes(read_file(dir.in_work(golden.detail_name)).value_or("(missing)"),
-                         golden.detail));
+  EXPECT_TRUE(
+      same_bytes(read_file(dir.in_work(golden.plan_name)).value_or("(missing)"), golden.plan));
+  EXPECT_TRUE(
+      same_bytes(read_file(dir.in_work(golden.detail_name)).value_or("(missing)"), golden.detail));
 }
 
 TEST(ShellLimitsTest, FileSizeLimitOfTheShellIsAFailedWrite) {
@@ -56,8 +56,8 @@ TEST(ShellLimitsTest, FileSizeLimitOfTheShellIsAFailedWrite) {
                                     "echo $? > ../status");
   ASSERT_EQ(run.status, 0) << run.err;
   unsigned long limit = 0;
-  ASSERT_EQ(std::sscanf(read_file(dir.root() + "/limit").value_or("").c_str(),
-                        "Max file size %lu", &limit),
+  ASSERT_EQ(std::sscanf(read_file(dir.root() + "/limit").value_or("").c_str(), "Max file size %lu",
+                        &limit),
             1);
   ASSERT_GT(golden.detail.size(), limit);
   ASSERT_LT(golden.plan.size() + golden.out.size(), limit);
@@ -70,8 +70,8 @@ TEST(ShellLimitsTest, FileSizeLimitOfTheShellIsAFailedWrite) {
   EXPECT_TRUE(same_bytes(read_file(dir.root() + "/console").value_or(""),
                          golden.out.substr(0, golden.out.size() - closing.size()) +
                              plan_written_lines(golden.plan_name) + std::string(kExitKey)));
-  EXPECT_TRUE(same_bytes(read_file(dir.in_work(golden.plan_name)).value_or("(missing)"),
-                         golden.plan));
+  EXPECT_TRUE(
+      same_bytes(read_file(dir.in_work(golden.plan_name)).value_or("(missing)"), golden.plan));
   EXPECT_TRUE(same_bytes(read_file(dir.in_work(golden.detail_name)).value_or("(missing)"),
                          golden.detail.substr(0, limit)));
 }
