@@ -26,6 +26,13 @@
 
 namespace kestor {
 
+/// What a sample size does with a count of nonconforming items.
+enum class Decision : int8_t {
+  kContinue,  ///< Neither number is reached: the next item is drawn.
+  kAccept,    ///< The count is at most the acceptance number.
+  kReject,    ///< The count is at least the rejection number (and does not accept).
+};
+
 /// The numbers of one sample size.
 struct PlanRow {
   int32_t n = 0;
@@ -35,6 +42,13 @@ struct PlanRow {
   /// True iff every count either accepts or rejects: both numbers exist and
   /// the rejection number is the acceptance number plus one.
   bool closes() const { return acceptance && rejection && *rejection - *acceptance == 1; }
+  /// The decision on `d` nonconforming items among the n drawn: acceptance
+  /// comes first, so a count that both numbers reach accepts.
+  Decision decision(int64_t d) const {
+    if (acceptance && d <= *acceptance) return Decision::kAccept;
+    if (rejection && d >= *rejection) return Decision::kReject;
+    return Decision::kContinue;
+  }
   /// True iff both rows give the same numbers, whatever their sample sizes.
   bool same_numbers(const PlanRow& other) const {
     return acceptance == other.acceptance && rejection == other.rejection;
