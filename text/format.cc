@@ -1,4 +1,4 @@
-// Locale-free fixed-notation printing of doubles and 16-bit integers.
+// Locale-free fixed-notation printing of doubles and integers.
 #include "text/format.h"
 
 #include <algorithm>
@@ -138,11 +138,11 @@ std::size_t format_general(char* out, double value, int significant, int width) 
   return pad_left(out, len, width);
 }
 
-std::size_t format_int(char* out, int16_t value, int width) {
-  return format_wide_int(out, value, width);
-}
+namespace {
 
-std::size_t format_wide_int(char* out, int64_t value, int width) {
+/// The decimal of `magnitude`, after a minus sign if `negative`,
+/// right-aligned in at least `width` columns.
+std::size_t format_decimal(char* out, uint64_t magnitude, bool negative, int width) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -150,8 +150,6 @@ std::size_t format_wide_int(char* out, int64_t value, int width) {
   // Digits from the right, two at a time, then the padding and the sign.
   char digits[24];
   char* p = digits + sizeof digits;
-  uint64_t magnitude =
-      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   while (magnitude >= 100) {
     p -= 2;
     std::memcpy(p, kPairs + (magnitude % 100) * 2, 2);
@@ -163,12 +161,24 @@ std::size_t format_wide_int(char* out, int64_t value, int width) {
   } else {
     *--p = static_cast<char>('0' + magnitude);
   }
-  if (value < 0) *--p = '-';
+  if (negative) *--p = '-';
   const int length = static_cast<int>(digits + sizeof digits - p);
   std::size_t n = 0;
   for (int pad = width - length; pad > 0; --pad) out[n++] = ' ';
   std::memcpy(out + n, p, static_cast<std::size_t>(length));
   return n + static_cast<std::size_t>(length);
+}
+
+}  // namespace
+
+std::size_t format_int(char* out, int16_t value, int width) {
+  return format_wide_int(out, value, width);
+}
+
+std::size_t format_wide_int(char* out, int64_t value, int width) {
+  const uint64_t magnitude =
+      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return format_decimal(out, magnitude, value < 0, width);
 }
 
 void Text::append(std::string_view bytes) {
@@ -215,8 +225,9 @@ void format_into(Out& out, const char* fmt, std::initializer_list<FormatArg> arg
     const Kind wanted = conversion == 'd'                        ? Kind::kInt
                         : conversion == 'f' || conversion == 'g' ? Kind::kDouble
                                                                  : Kind::kText;
-    const bool fits = arg != args.end() && (arg->kind() == wanted ||
-                                            (wanted == Kind::kInt && arg->kind() == Kind::kWide));
+    const bool fits =
+        arg != args.end() &&
+        (arg->kind() == wanted || (wanted == Kind::kInt && arg->kind() == Kind::kUnsigned));
     if ((conversion != 'd' && conversion != 'f' && conversion != 'g' && conversion != 's') ||
         !fits) {
       out.append(std::string_view{percent, static_cast<std::size_t>(p - percent)});
@@ -226,10 +237,10 @@ void format_into(Out& out, const char* fmt, std::initializer_list<FormatArg> arg
     std::size_t n = 0;
     switch (arg->kind()) {
       case Kind::kInt:
-        n = format_int(field, arg->as_int(), 0);
+        n = format_wide_int(field, arg->as_int(), 0);
         break;
-      case Kind::kWide:
-        n = format_wide_int(field, arg->as_wide(), 0);
+      case Kind::kUnsigned:
+        n = format_decimal(field, arg->as_unsigned(), false, 0);
         break;
       case Kind::kDouble:
         n = conversion == 'g'

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kestor {
 
@@ -37,39 +38,59 @@ std::size_t format_general(char* out, double value, int significant, int width);
 /// Writes the 16-bit `value` in decimal, right-aligned in at least `width`
 /// columns. Returns the number of bytes written (at most max(width, 6)).
 std::size_t format_int(char* out, int16_t value, int width);
+/// A wider value is not reduced to 16 bits on the way in: format_wide_int().
+std::size_t format_int(char* out, int value, int width) = delete;
 
 /// format_int() of a 64-bit value (at most max(width, 20) bytes).
 std::size_t format_wide_int(char* out, int64_t value, int width);
 
-/// One argument of format_to(): a 16-bit integer, a wide integer, a double
-/// or a string.
+/// One argument of format_to(): an integer, a double or a string.
+///
+/// An integer prints as the value of its own type, in full: an int16_t as
+/// the 16-bit value it holds, an int or an int64_t or a std::size_t as it
+/// stands. A 16-bit count of kestor computed in int (n + 1, or the difference
+/// of two int16_t, which C++ promotes to int) prints in full too, so code
+/// that prints kestor's 16-bit arithmetic brings the value back to int16_t
+/// itself. Every standard signed and unsigned integer type has its own
+/// constructor, so no integer converts to another on the way in; bool, the
+/// character types and enumerations are refused rather than printed as
+/// numbers.
 class FormatArg {
  public:
-  enum class Kind : uint8_t { kInt, kWide, kDouble, kText };
-  /// Integers print as 16-bit values, as kestor's counts do: a wider int is
-  /// reduced modulo 65536.
-  FormatArg(int value) : kind_(Kind::kInt), int_(static_cast<int16_t>(value)) {}
-  /// A count that prints in full: the 32-bit counts of lots of any size.
-  static FormatArg wide(int64_t value) {
-    FormatArg arg(0);
-    arg.kind_ = Kind::kWide;
-    arg.wide_ = value;
-    return arg;
-  }
+  enum class Kind : uint8_t { kInt, kUnsigned, kDouble, kText };
+
+  FormatArg(short value) : kind_(Kind::kInt), int_(value) {}
+  FormatArg(int value) : kind_(Kind::kInt), int_(value) {}
+  FormatArg(long value) : kind_(Kind::kInt), int_(value) {}
+  FormatArg(long long value) : kind_(Kind::kInt), int_(value) {}
+  FormatArg(unsigned short value) : kind_(Kind::kInt), int_(value) {}
+  FormatArg(unsigned value) : kind_(Kind::kUnsigned), unsigned_(value) {}
+  FormatArg(unsigned long value) : kind_(Kind::kUnsigned), unsigned_(value) {}
+  FormatArg(unsigned long long value) : kind_(Kind::kUnsigned), unsigned_(value) {}
+  /// bool, char, signed char, unsigned char, char8_t, char16_t, char32_t,
+  /// wchar_t and enumerations: an exact match here, so none of them is
+  /// promoted to int.
+  template <class T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, int> = 0>
+  FormatArg(T) = delete;
   FormatArg(double value) : kind_(Kind::kDouble), double_(value) {}
   FormatArg(std::string_view text) : kind_(Kind::kText), text_(text) {}
   FormatArg(const char* text) : kind_(Kind::kText), text_(text) {}
 
+  /// A count that prints in full, the same as FormatArg(value).
+  static FormatArg wide(int64_t value) { return FormatArg(value); }
+
   Kind kind() const { return kind_; }
-  int16_t as_int() const { return int_; }
-  int64_t as_wide() const { return wide_; }
+  /// The value of a kInt argument.
+  int64_t as_int() const { return int_; }
+  /// The value of a kUnsigned argument.
+  uint64_t as_unsigned() const { return unsigned_; }
   double as_double() const { return double_; }
   std::string_view as_text() const { return text_; }
 
  private:
   Kind kind_;
-  int16_t int_ = 0;
-  int64_t wide_ = 0;
+  int64_t int_ = 0;
+  uint64_t unsigned_ = 0;
   double double_ = 0.0;
   std::string_view text_;
 };
@@ -94,7 +115,7 @@ class Text {
 };
 
 /// Appends `fmt` to `out` with its conversions replaced by `args` in order.
-/// Conversions: %d (integer, 16-bit or wide), %s, %lf or %f (double, fixed
+/// Conversions: %d (integer, as its type holds it), %s, %lf or %f (double, fixed
 /// notation, 6 decimals unless .P is given), %g (double, .P significant
 /// digits, 6 unless given), %% ; each may have a width (%5d, %8.3lf), padded
 /// on the left, or on the right after the flag '-' (%-30s). A conversion

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace kestor {
 namespace {
@@ -86,31 +87,53 @@ TEST(FormatFixedTest, LargestDoubleKeepsAllItsIntegerDigits) {
 }
 
 struct IntCase {
-  int value;
+  FormatArg arg;
   const char* fmt;
   const char* expected;
 };
 
+enum Colour { kRed };  // unscoped: it would promote to int
+
+// An integer prints as the value of its own type: a 16-bit value as such,
+// anything wider in full, with no reduction on the way in.
+static_assert(std::is_convertible_v<int16_t, FormatArg> &&
+              std::is_convertible_v<int64_t, FormatArg> &&
+              std::is_convertible_v<std::size_t, FormatArg>);
+static_assert(!std::is_convertible_v<bool, FormatArg> && !std::is_convertible_v<char, FormatArg> &&
+              !std::is_convertible_v<Colour, FormatArg>);
+
+constexpr int16_t kMax16 = std::numeric_limits<int16_t>::max();
+
 const IntCase kIntCases[] = {
-    {0, "%d", "0"},
-    {-1, "%d", "-1"},
-    {7, "%5d", "    7"},
-    {1234, "%5d", " 1234"},
-    {-7, "%4d", "  -7"},
-    {32767, "%d", "32767"},
-    {12345, "%4d", "12345"},    // wider than its field
-    {-32768, "%5d", "-32768"},  // the widest 16-bit value
-    // An int argument is taken modulo 65536 into the signed 16-bit range.
-    {40000, "%d", "-25536"},
-    {70000, "%d", "4464"},
-    {65536, "%d", "0"},
-    {-32769, "%d", "32767"},
-    {-196609, "%5d", "   -1"},  // -3 * 65536 - 1
+    {int16_t{0}, "%d", "0"},
+    {int16_t{-1}, "%d", "-1"},
+    {int16_t{7}, "%5d", "    7"},
+    {int16_t{-7}, "%4d", "  -7"},
+    {int16_t{12345}, "%4d", "12345"},  // wider than its field
+    {int16_t{-32768}, "%5d", "-32768"},
+    // An int16_t made from a wider value holds it modulo 65536.
+    {static_cast<int16_t>(70000), "%d", "4464"},
+    {static_cast<int16_t>(40000), "%d", "-25536"},
+    {static_cast<int16_t>(kMax16 + 1), "%d", "-32768"},
+    // kMax16 + 1 is an int: it prints in full.
+    {kMax16 + 1, "%d", "32768"},
+    {70000, "%d", "70000"},
+    {-196609, "%8d", " -196609"},
+    {std::numeric_limits<int32_t>::max(), "%d", "2147483647"},
+    {std::numeric_limits<int32_t>::min(), "%d", "-2147483648"},
+    {std::numeric_limits<int64_t>::max(), "%d", "9223372036854775807"},
+    {std::numeric_limits<int64_t>::min(), "%d", "-9223372036854775808"},
+    {static_cast<long long>(5000000000), "%d", "5000000000"},
+    {uint16_t{65535}, "%d", "65535"},
+    {std::numeric_limits<uint32_t>::max(), "%d", "4294967295"},
+    {std::size_t{4000000000}, "%12d", "  4000000000"},
+    {std::numeric_limits<uint64_t>::max(), "%d", "18446744073709551615"},
+    {FormatArg::wide(70000), "%d", "70000"},
 };
 
-TEST(FormatIntTest, PrintsSixteenBitValuesInAtLeastTheWidth) {
+TEST(FormatIntTest, PrintsEachIntegerAsItsTypeHoldsIt) {
   for (const IntCase& c : kIntCases) {
-    EXPECT_EQ(formatted(c.fmt, {c.value}), c.expected) << c.value << " with " << c.fmt;
+    EXPECT_EQ(formatted(c.fmt, {c.arg}), c.expected) << "expected " << c.expected;
   }
 }
 
