@@ -1,4 +1,4 @@
-// Summary figures and their text.
+// The summary in words.
 #include "oc/oc_summary.h"
 
 #include <algorithm>
@@ -8,40 +8,6 @@
 #include "text/format.h"
 
 namespace kestor {
-
-OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& points) {
-  OcSummary s;
-  const OcPoint& at_k1 = oc_point_at(points, params.K1);
-  const OcPoint& at_k2 = oc_point_at(points, params.K2);
-  s.actual_alpha = at_k1.p_reject;
-  s.actual_beta = at_k2.p_accept;
-  s.undecided_k1 = at_k1.p_undecided;
-  s.undecided_k2 = at_k2.p_undecided;
-  s.asn_k1 = at_k1.asn;
-  s.asn_k2 = at_k2.asn;
-  s.ati_k1 = at_k1.ati;
-  // Values that differ only by the rounding of the evaluation are the same
-  // value: the first k that comes within it of the largest is where the
-  // largest is reached.
-  constexpr double kRounding = 1e-10;
-  auto first_largest = [&](double OcPoint::*field, double& value, int& at) {
-    double largest = 0.0;
-    for (const OcPoint& point : points) largest = std::max(largest, point.*field);
-    value = largest;
-    at = 0;
-    for (const OcPoint& point : points) {
-      if (point.*field >= largest * (1.0 - kRounding)) {
-        at = point.k;
-        return;
-      }
-    }
-  };
-  first_largest(&OcPoint::asn, s.max_asn, s.max_asn_k);
-  first_largest(&OcPoint::aoq, s.aoql, s.aoql_k);
-  s.lots = points.size();
-  s.every_k = points.size() == static_cast<std::size_t>(params.N) + 1;
-  return s;
-}
 
 std::string exhausted_capacity(const PlanDesign& design) {
   switch (design.exhausted) {
@@ -97,6 +63,15 @@ std::string design_outcome(const PlanDesign& design) {
     }
   }
   return {};
+}
+
+std::string exhausted_note(const PlanDesign& design) {
+  const int32_t last = design.plan.last_sample_size();
+  std::string text =
+      formatted("kestor-oc: the plan search ran out of capacity at sample size %d: %s; ",
+                {FormatArg::wide(design.abort_sample_size), exhausted_capacity(design).c_str()});
+  if (last == 0) return text + "no sample size was judged\n";
+  return text + formatted("evaluating sample sizes 2 to %d\n", {FormatArg::wide(last)});
 }
 
 std::string summary_text(const LotParameters& p, const PlanDesign& design, const OcSummary& s) {
