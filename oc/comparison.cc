@@ -70,7 +70,8 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
     for (const std::string& note : verdict_notes(p, plan.evaluation.verdict)) {
       notes += (notes.empty() ? "" : "; ") + note;
     }
-    text += formatted("%-9s falls short: %s.\n", {"", notes.c_str()});
+    text += formatted("%-9s %s: %s.\n",
+                      {"", verdict_word(plan.evaluation.verdict).c_str(), notes.c_str()});
   };
   if (c.wald.undefined == WaldUndefined::kNone) {
     text += formatted(
@@ -114,7 +115,7 @@ std::string comparison_saving(const LotParameters& p, const Comparison& c) {
         "%.2f (%.1f%%) %s than the %s plan's %.2f",
         {size, asn > 0 ? 100.0 * size / asn : 0.0, diff >= 0 ? "fewer" : "more", other.name, asn});
   }
-  if (!self.verdict.meets()) saving += ", but it falls short of what was asked";
+  if (!self.verdict.meets()) saving += ", but it " + falls_short_of_what_was_asked();
   return saving;
 }
 

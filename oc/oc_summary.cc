@@ -28,33 +28,40 @@ std::string exhausted_capacity(const PlanDesign& design) {
   return "no capacity";
 }
 
-std::string design_outcome(const PlanDesign& design) {
+std::string design_outcome(const PlanDesign& design, OutcomeForm form) {
   const SamplingPlan& plan = design.plan;
-  const int last = plan.last_sample_size();
+  const int32_t last = plan.last_sample_size();
+  const bool brief = form == OutcomeForm::kBrief;
   switch (design.end) {
     case DesignEnd::kComplete: {
       const PlanRow step = plan.last_row();
-      if (step.acceptance == 0) {
-        return formatted(
-            "The plan closes at sample size %d: accept with no nonconforming item, reject with "
-            "%d or more.",
-            {FormatArg::wide(last), FormatArg::wide(*step.rejection)});
+      std::string text = formatted("The plan closes at sample size %d", {FormatArg::wide(last)});
+      if (brief) {
+        return text +
+               formatted(" (accept d <= %d, reject d >= %d).",
+                         {FormatArg::wide(*step.acceptance), FormatArg::wide(*step.rejection)});
       }
-      return formatted(
-          "The plan closes at sample size %d: accept with %d or fewer nonconforming, reject "
-          "with %d or more.",
-          {FormatArg::wide(last), FormatArg::wide(*step.acceptance),
-           FormatArg::wide(*step.rejection)});
+      if (step.acceptance == 0) {
+        return text + formatted(": accept with no nonconforming item, reject with %d or more.",
+                                {FormatArg::wide(*step.rejection)});
+      }
+      return text +
+             formatted(": accept with %d or fewer nonconforming, reject with %d or more.",
+                       {FormatArg::wide(*step.acceptance), FormatArg::wide(*step.rejection)});
     }
-    case DesignEnd::kLotEnd:
-      return formatted(
-          "The plan does not close by sample size %d, the whole lot: lots still open there "
-          "count as undecided.",
-          {FormatArg::wide(last)});
+    case DesignEnd::kLotEnd: {
+      std::string text = formatted("The plan does not close by sample size %d, the whole lot",
+                                   {FormatArg::wide(last)});
+      return text + (brief ? "." : ": lots still open there count as undecided.");
+    }
     case DesignEnd::kExhausted: {
-      std::string text = formatted(
-          "The plan search ran out of capacity at sample size %d: %s.\n",
-          {FormatArg::wide(design.abort_sample_size), exhausted_capacity(design).c_str()});
+      std::string text = formatted("The plan search ran out of capacity at sample size %d",
+                                   {FormatArg::wide(design.abort_sample_size)});
+      if (brief) {
+        if (last == 0) return text + ": no sample size judged.";
+        return text + formatted(": the plan covers sample sizes 2 to %d.", {FormatArg::wide(last)});
+      }
+      text += formatted(": %s.\n", {exhausted_capacity(design).c_str()});
       if (last == 0) return text + "No sample size was judged, so every lot stays undecided.";
       return text + formatted(
                         "The evaluation covers sample sizes 2 to %d; lots still open there count "

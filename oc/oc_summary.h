@@ -12,10 +12,16 @@
 
 namespace kestor {
 
-/// How the design ended, in one sentence: where the plan closes, or that it
-/// runs to the end of the lot, or which capacity ran out and which sample
-/// sizes the evaluation covers.
-std::string design_outcome(const PlanDesign& design);
+/// How long a form of the outcome is wanted.
+enum class OutcomeForm : int8_t {
+  kSentence,  ///< The summary's: in words, with what becomes of the open lots.
+  kBrief,     ///< A chart's header line: the numbers as inequalities.
+};
+
+/// How the design ended: where the plan closes, or that it runs to the end
+/// of the lot, or which capacity ran out and which sample sizes the
+/// evaluation covers. The sentence form may take two lines, joined by '\n'.
+std::string design_outcome(const PlanDesign& design, OutcomeForm form = OutcomeForm::kSentence);
 
 /// Which capacity ran out, for a design that ended with kExhausted.
 std::string exhausted_capacity(const PlanDesign& design);
