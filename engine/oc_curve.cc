@@ -176,7 +176,7 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, unsigned threads) {
   return evaluate_oc(plan, ks, threads);
 }
 
-const OcPoint& oc_point_at(const std::vector<OcPoint>& points, int32_t k) {
+const OcPoint& oc_point_at(std::span<const OcPoint> points, int32_t k) {
   const auto it = std::lower_bound(points.begin(), points.end(), k,
                                    [](const OcPoint& p, int32_t value) { return p.k < value; });
   return *it;

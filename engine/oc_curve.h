@@ -72,6 +72,6 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, unsigned threads = 0)
 
 /// The point of `k` among `points`.
 /// REQUIRES: the points' k rise strictly and one of them is `k`.
-const OcPoint& oc_point_at(const std::vector<OcPoint>& points, int32_t k);
+const OcPoint& oc_point_at(std::span<const OcPoint> points, int32_t k);
 
 }  // namespace kestor

@@ -4,19 +4,17 @@
 namespace kestor {
 
 RiskVerdict judge_risks(const LotParameters& params, const SamplingPlan& plan,
-                        std::span<const OcPoint> points, std::span<const int32_t> ks) {
-  return judge_risks(params, plan.last_sample_size(), points, ks);
+                        std::span<const OcPoint> points) {
+  return judge_risks(params, plan.last_sample_size(), points);
 }
 
 RiskVerdict judge_risks(const LotParameters& params, int32_t last_sample_size,
-                        std::span<const OcPoint> points, std::span<const int32_t> ks) {
+                        std::span<const OcPoint> points) {
   RiskVerdict v;
-  auto k_of = [&](std::size_t i) { return ks.empty() ? static_cast<int32_t>(i) : ks[i]; };
   bool rejects = false;
   bool accepts = false;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const OcPoint& point = points[i];
-    const int32_t k = k_of(i);
+  for (const OcPoint& point : points) {
+    const int32_t k = point.k;
     if (k == params.K1) {
       v.actual_alpha = point.p_reject;
       v.undecided_k1 = point.p_undecided;

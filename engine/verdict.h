@@ -47,15 +47,14 @@ struct RiskVerdict {
   }
 };
 
-/// Judges `plan` by its evaluation: `points[i]` belongs to k = `ks[i]`, or to
-/// k = i when `ks` is empty.
-/// REQUIRES: the ks rise strictly and include K1 and K2.
+/// Judges `plan` by its evaluation, the points of the k evaluated.
+/// REQUIRES: the points' k rise strictly and include K1 and K2.
 RiskVerdict judge_risks(const LotParameters& params, const SamplingPlan& plan,
-                        std::span<const OcPoint> points, std::span<const int32_t> ks = {});
+                        std::span<const OcPoint> points);
 
 /// The same for a plan known by its largest judged sample size alone (0 when
 /// it judges none), such as a plan that is evaluated without being built.
 RiskVerdict judge_risks(const LotParameters& params, int32_t last_sample_size,
-                        std::span<const OcPoint> points, std::span<const int32_t> ks = {});
+                        std::span<const OcPoint> points);
 
 }  // namespace kestor

@@ -15,8 +15,9 @@ LotParameters lot(int N, int K1, int K2, double accept, double reject) {
   return corrected_parameters({N, K1, K2, accept, reject}).params;
 }
 
-OcPoint point(double accept, double reject, double undecided) {
+OcPoint point(int32_t k, double accept, double reject, double undecided) {
   OcPoint p;
+  p.k = k;
   p.p_accept = accept;
   p.p_reject = reject;
   p.p_undecided = undecided;
@@ -36,9 +37,9 @@ TEST(VerdictTest, ARiskIsWorseOnlyPastTheTolerance) {
                        Case{2e-12, 0, true, false}, Case{0, 1e-12, false, false},
                        Case{-0.1, 3e-12, false, true}, Case{0.01, 0.2, true, true}}) {
     const double alpha = 0.25 + c.alpha_excess, beta = 0.25 + c.beta_excess;
-    const std::vector<OcPoint> points = {point(1, 0, 0), point(1 - alpha, alpha, 0),
-                                         point(0.5, 0.5, 0), point(beta, 1 - beta, 0),
-                                         point(0, 1, 0)};
+    const std::vector<OcPoint> points = {point(0, 1, 0, 0), point(1, 1 - alpha, alpha, 0),
+                                         point(2, 0.5, 0.5, 0), point(3, beta, 1 - beta, 0),
+                                         point(4, 0, 1, 0)};
     const RiskVerdict v = judge_risks(p, plan, points);
     SCOPED_TRACE(testing::Message() << c.alpha_excess << " " << c.beta_excess);
     EXPECT_EQ(v.actual_alpha, alpha);
@@ -47,11 +48,10 @@ TEST(VerdictTest, ARiskIsWorseOnlyPastTheTolerance) {
     EXPECT_EQ(v.beta_worse, c.beta_worse);
     EXPECT_EQ(v.meets(), !c.alpha_worse && !c.beta_worse);
   }
-  // The points of a grid of k: element i belongs to ks[i].
-  const std::vector<int32_t> ks = {0, 1, 3, 4};
-  const std::vector<OcPoint> grid = {point(1, 0, 0), point(0.7, 0.3, 0), point(0.1, 0.5, 0.4),
-                                     point(0, 1, 0)};
-  const RiskVerdict v = judge_risks(p, plan, grid, ks);
+  // The points of a grid of k, each known by its own k.
+  const std::vector<OcPoint> grid = {point(0, 1, 0, 0), point(1, 0.7, 0.3, 0),
+                                     point(3, 0.1, 0.5, 0.4), point(4, 0, 1, 0)};
+  const RiskVerdict v = judge_risks(p, plan, grid);
   EXPECT_EQ(v.actual_alpha, 0.3);
   EXPECT_TRUE(v.alpha_worse);
   EXPECT_FALSE(v.beta_worse);

@@ -24,33 +24,27 @@ const char* wald_gap(WaldUndefined why) {
 
 }  // namespace
 
-Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points,
-                         int32_t last_sample_size) {
+Comparison compare_plans(const LotParameters& params, const Evaluation& self) {
   std::vector<int32_t> ks;
-  for (const OcPoint& point : points) ks.push_back(point.k);
+  for (const OcPoint& point : self.points) ks.push_back(point.k);
   Comparison c;
   c.wald = wald_lines(params);
   c.single = exact_single_plan(params);
-  ComparedPlan self;
-  self.name = "this";
-  self.points = points;
+  ComparedPlan mine;
+  mine.name = "this";
+  mine.evaluation = self;
+  // Both comparison plans judge from sample size 2 on; their verdicts need
+  // only that they judge something.
   ComparedPlan binomial;
   binomial.name = "binomial";
   binomial.defined = c.wald.undefined == WaldUndefined::kNone;
-  if (binomial.defined) binomial.points = evaluate_wald_plan(c.wald, params.N, ks);
+  if (binomial.defined) {
+    binomial.evaluation = judged(params, 2, evaluate_wald_plan(c.wald, params.N, ks));
+  }
   ComparedPlan single;
   single.name = "single";
-  single.points = evaluate_single_plan(params.N, c.single, ks);
-  // Every plan but this one judges from sample size 2 on; its verdict needs
-  // only whether it judges anything.
-  const int32_t judges[] = {last_sample_size, 2, 2};
-  c.plans = {std::move(self), std::move(binomial), std::move(single)};
-  for (std::size_t i = 0; i < c.plans.size(); ++i) {
-    ComparedPlan& plan = c.plans[i];
-    if (!plan.defined) continue;
-    plan.summary = summarize_oc(params, plan.points);
-    plan.verdict = judge_risks(params, judges[i], plan.points, ks);
-  }
+  single.evaluation = judged(params, 2, evaluate_single_plan(params.N, c.single, ks));
+  c.plans = {std::move(mine), std::move(binomial), std::move(single)};
   return c;
 }
 
@@ -64,19 +58,20 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
       text += formatted("%-9s %s\n", {plan.name, wald_gap(c.wald.undefined)});
       continue;
     }
-    const OcSummary& s = plan.summary;
+    const OcSummary& s = plan.evaluation.summary;
     text += formatted("%-9s %10.4f %10.4f %12.4f %13.6g %12.6g %10.6f %10.4f\n",
                       {plan.name, s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha, s.actual_beta,
                        s.aoql, s.ati_k1});
   }
   // A comparison plan's own shortfalls, under its line.
   auto shortfalls = [&](const ComparedPlan& plan) {
-    if (!plan.defined || plan.verdict.meets()) return;
+    if (!plan.defined || plan.evaluation.verdict.meets()) return;
     std::string notes;
-    for (const std::string& note : verdict_notes(p, plan.verdict)) {
+    for (const std::string& note : verdict_notes(p, plan.evaluation.verdict)) {
       notes += (notes.empty() ? "" : "; ") + note;
     }
-    text += formatted("%-9s falls short: %s.\n", {"", notes.c_str()});
+    text += formatted("%-9s %s: %s.\n",
+                      {"", verdict_word(plan.evaluation.verdict).c_str(), notes.c_str()});
   };
   if (c.wald.undefined == WaldUndefined::kNone) {
     text += formatted(
@@ -97,26 +92,31 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
        FormatArg::wide(c.single.c)});
   shortfalls(c.plans[2]);
 
-  const OcSummary& self = c.plans[0].summary;
-  if (c.plans[0].verdict.judged_nothing) {
-    return text + "This plan judges no sample size, so the comparison shows what it fails to do.\n";
+  return text + comparison_saving(p, c) + ".\n";
+}
+
+std::string comparison_saving(const LotParameters& p, const Comparison& c) {
+  const Evaluation& self = c.plans[0].evaluation;
+  if (self.verdict.judged_nothing) {
+    return "This plan judges no sample size, so the comparison shows what it fails to do";
   }
   std::string saving = formatted("At K1 = %d this plan inspects %.2f items on average",
-                                 {FormatArg::wide(p.K1), self.asn_k1});
+                                 {FormatArg::wide(p.K1), self.summary.asn_k1});
   const char* joint = ", ";
   for (std::size_t i = 1; i < c.plans.size(); ++i) {
     const ComparedPlan& other = c.plans[i];
     if (!other.defined) continue;
-    const double diff = other.summary.asn_k1 - self.asn_k1;
+    const double asn = other.evaluation.summary.asn_k1;
+    const double diff = asn - self.summary.asn_k1;
     const double size = diff >= 0 ? diff : -diff;
     saving += joint;
     joint = " and ";
-    saving += formatted("%.2f (%.1f%%) %s than the %s plan's %.2f",
-                        {size, other.summary.asn_k1 > 0 ? 100.0 * size / other.summary.asn_k1 : 0.0,
-                         diff >= 0 ? "fewer" : "more", other.name, other.summary.asn_k1});
+    saving += formatted(
+        "%.2f (%.1f%%) %s than the %s plan's %.2f",
+        {size, asn > 0 ? 100.0 * size / asn : 0.0, diff >= 0 ? "fewer" : "more", other.name, asn});
   }
-  if (!c.plans[0].verdict.meets()) saving += ", but it falls short of what was asked";
-  return text + saving + ".\n";
+  if (!self.verdict.meets()) saving += ", but it " + falls_short_of_what_was_asked();
+  return saving;
 }
 
 }  // namespace kestor

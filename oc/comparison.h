@@ -7,20 +7,18 @@
 #include <vector>
 
 #include "engine/comparison_plans.h"
-#include "engine/oc_curve.h"
+#include "engine/evaluation.h"
 #include "engine/plan_types.h"
 #include "engine/verdict.h"
-#include "oc/oc_summary.h"
 
 namespace kestor {
 
 /// One row of the table.
 struct ComparedPlan {
-  const char* name = "";        ///< "this", "binomial" or "single".
-  bool defined = true;          ///< False for a binomial plan whose lines are infinite.
-  std::vector<OcPoint> points;  ///< By rising k, those of this plan's, when defined.
-  OcSummary summary;
-  RiskVerdict verdict;
+  const char* name = "";  ///< "this", "binomial" or "single".
+  bool defined = true;    ///< False for a binomial plan whose lines are infinite.
+  /// At the k of this plan's points, when defined.
+  Evaluation evaluation;
 };
 
 struct Comparison {
@@ -29,15 +27,16 @@ struct Comparison {
   std::vector<ComparedPlan> plans;  ///< this, binomial, single.
 };
 
-/// Designs and evaluates both comparison plans at the k of `points` and
-/// judges all three.
-/// REQUIRES: `points` are this plan's, by rising k, K1 and K2 among them;
-/// `last_sample_size` is its largest judged sample size.
-Comparison compare_plans(const LotParameters& params, const std::vector<OcPoint>& points,
-                         int32_t last_sample_size);
+/// Designs, evaluates and judges both comparison plans at the k of this
+/// plan's evaluation `self`, which stands first in the table.
+Comparison compare_plans(const LotParameters& params, const Evaluation& self);
 
 /// The table, a line on each comparison plan (and its shortfalls, if any)
 /// and the one line on what this plan saves at K1; each line ends in '\n'.
 std::string comparison_text(const LotParameters& params, const Comparison& comparison);
+
+/// That last line alone, without its line end: what this plan saves at K1
+/// against the others, or that it judges nothing to compare.
+std::string comparison_saving(const LotParameters& params, const Comparison& comparison);
 
 }  // namespace kestor

@@ -21,7 +21,7 @@ struct Row {
 void expect_row(const ComparedPlan& plan, const Row& want) {
   SCOPED_TRACE(plan.name);
   ASSERT_TRUE(plan.defined);
-  const OcSummary& s = plan.summary;
+  const OcSummary& s = plan.evaluation.summary;
   EXPECT_NEAR(s.asn_k1, want.asn_k1, 1e-6);
   EXPECT_NEAR(s.asn_k2, want.asn_k2, 1e-6);
   EXPECT_NEAR(s.max_asn, want.max_asn, 1e-6);
@@ -83,7 +83,7 @@ TEST(ComparisonTest, RowsOfBothComparisonPlansAreTheExactOnes) {
     const LotParameters p = corrected_parameters({c.N, c.K1, c.K2, c.accept, c.reject}).params;
     const PlanDesign design = design_classic_plan(classic_parameters(p));
     const Comparison comparison =
-        compare_plans(p, evaluate_oc(design.plan), design.plan.last_sample_size());
+        compare_plans(p, judged(p, design.plan.last_sample_size(), evaluate_oc(design.plan)));
     ASSERT_EQ(comparison.plans.size(), 3u);
     EXPECT_STREQ(comparison.plans[0].name, "this");
     EXPECT_STREQ(comparison.plans[1].name, "binomial");
@@ -99,7 +99,7 @@ TEST(ComparisonTest, TheTableNamesEveryPlanAndAnUndefinedBinomialPlan) {
   const LotParameters p = corrected_parameters({40, 10, 40, 0.95, 0.90}).params;
   const PlanDesign design = design_classic_plan(classic_parameters(p));
   const Comparison comparison =
-      compare_plans(p, evaluate_oc(design.plan), design.plan.last_sample_size());
+      compare_plans(p, judged(p, design.plan.last_sample_size(), evaluate_oc(design.plan)));
   EXPECT_FALSE(comparison.plans[1].defined);
   const std::string text = comparison_text(p, comparison);
   EXPECT_NE(text.find("\nthis "), std::string::npos);

@@ -2,29 +2,24 @@
 // for the numbers of nonconforming items in the lot.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/classic_design.h"
-#include "engine/corrections.h"
-#include "engine/exact_search.h"
-#include "engine/oc_curve.h"
-#include "engine/verdict.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
-#include "oc/k_grid.h"
-#include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
 #include "oc/output_file.h"
 #include "oc/plan_csv.h"
 #include "oc/progress_bar.h"
+#include "oc/run.h"
+#include "oc/run_chart.h"
 #include "oc/verdict_text.h"
 #include "text/format.h"
 
@@ -52,6 +47,54 @@ bool write_file(const std::string& path, std::string_view content) {
   return error.empty();
 }
 
+/// Tells on standard error what the run does: each correction, a capacity
+/// that ran out, and a progress bar on a terminal while a design or the
+/// evaluation takes long.
+class TerminalObserver : public kestor::RunObserver {
+ public:
+  explicit TerminalObserver(const kestor::OcCommand& command) : command_(command) {}
+
+  void corrected(std::size_t lot, const kestor::CorrectedParameters& corrected) override {
+    const kestor::OcCommand& given = lot == 0 ? command_ : command_.also[lot - 1];
+    for (const std::string& note : kestor::correction_notes(given, corrected)) {
+      std::fprintf(stderr, "kestor-oc: %s%s\n", lot == 0 ? "" : "--also: ", note.c_str());
+    }
+  }
+  void design_started(std::size_t, const kestor::LotParameters& params) override {
+    lot_size_ = params.N;
+    bar_.emplace(stderr, terminal_);
+  }
+  void design_progress(int32_t n) override {
+    if (!bar_->due()) return;
+    bar_->update(
+        "design", static_cast<double>(n) / lot_size_,
+        kestor::formatted("sample size %d of at most %d",
+                          {kestor::FormatArg::wide(n), kestor::FormatArg::wide(lot_size_)}));
+  }
+  void designed(std::size_t lot, const kestor::PlanDesign& design) override {
+    bar_.reset();
+    if (lot == 0 && design.end == kestor::DesignEnd::kExhausted) {
+      std::fputs(kestor::exhausted_note(design).c_str(), stderr);
+    }
+    // The evaluation that follows has a bar of its own.
+    if (lot == 0) bar_.emplace(stderr, terminal_);
+  }
+  void evaluation_progress(std::size_t done, std::size_t total) override {
+    if (!bar_->due()) return;
+    bar_->update("evaluation", static_cast<double>(done) / static_cast<double>(total),
+                 kestor::formatted("%d of %d values of k",
+                                   {kestor::FormatArg::wide(static_cast<int64_t>(done)),
+                                    kestor::FormatArg::wide(static_cast<int64_t>(total))}));
+  }
+  void evaluated(const kestor::LotRun&) override { bar_.reset(); }
+
+ private:
+  const kestor::OcCommand& command_;
+  const bool terminal_ = ::isatty(STDERR_FILENO) == 1;
+  std::optional<kestor::ProgressBar> bar_;
+  int32_t lot_size_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,100 +120,26 @@ int main(int argc, char** argv) {
       break;
   }
 
-  const CorrectedParameters corrected = corrected_parameters(command.raw);
-  for (const std::string& note : correction_notes(command, corrected)) {
-    std::fprintf(stderr, "kestor-oc: %s\n", note.c_str());
-  }
-  const LotParameters& params = corrected.params;
-  const bool terminal = ::isatty(STDERR_FILENO) == 1;
-  // The one search that designs every plan of the run, --also plans included.
-  auto design_plan = [&](const LotParameters& lot) {
-    if (command.classic) return design_classic_plan(classic_parameters(lot));
-    ProgressBar bar(stderr, terminal);
-    return design_exact_plan(lot, [&](int32_t n) {
-      if (!bar.due()) return;
-      bar.update(
-          "design", static_cast<double>(n) / lot.N,
-          formatted("sample size %d of at most %d", {FormatArg::wide(n), FormatArg::wide(lot.N)}));
-    });
-  };
-  const PlanDesign design = design_plan(params);
-  if (design.end == DesignEnd::kExhausted) {
-    const int last = design.plan.last_sample_size();
-    std::fprintf(stderr, "kestor-oc: the plan search ran out of capacity at sample size %d: %s; ",
-                 design.abort_sample_size, exhausted_capacity(design).c_str());
-    if (last == 0) {
-      std::fprintf(stderr, "no sample size was judged\n");
-    } else {
-      std::fprintf(stderr, "evaluating sample sizes 2 to %d\n", last);
-    }
-  }
-
-  // The lots asked for with --k, and K1 and K2, which the summary reads;
-  // else every k or the grid.
-  std::vector<int32_t> lots = command.ks;
-  if (command.ks_given) {
-    lots.push_back(params.K1);
-    lots.push_back(params.K2);
-    std::sort(lots.begin(), lots.end());
-    lots.erase(std::unique(lots.begin(), lots.end()), lots.end());
-  } else {
-    lots = evaluation_lots(params);
-  }
-  std::vector<OcPoint> points;
-  {
-    ProgressBar bar(stderr, terminal);
-    points = evaluate_oc(design.plan, lots, 0, [&](std::size_t done, std::size_t total) {
-      if (!bar.due()) return;
-      bar.update("evaluation", static_cast<double>(done) / static_cast<double>(total),
-                 formatted("%d of %d values of k", {FormatArg::wide(static_cast<int64_t>(done)),
-                                                    FormatArg::wide(static_cast<int64_t>(total))}));
-    });
-  }
-  const OcSummary summary = summarize_oc(params, points);
-  const RiskVerdict verdict = judge_risks(params, design.plan, points, lots);
-  std::fputs(summary_text(params, design, summary).c_str(), stdout);
-  std::fputs(("\n" + verdict_text(params, verdict)).c_str(), stdout);
-
-  // Further curves on the chart: the comparison plans, then the --also plans.
-  std::vector<ChartOverlay> overlays;
-  if (command.compare) {
-    Comparison comparison = compare_plans(params, points, design.plan.last_sample_size());
-    std::fputs(("\n" + comparison_text(params, comparison)).c_str(), stdout);
-    for (std::size_t i = 1; i < comparison.plans.size(); ++i) {
-      ComparedPlan& plan = comparison.plans[i];
-      if (plan.defined) overlays.push_back({plan.name, params.N, std::move(plan.points)});
-    }
-  }
-  for (const OcCommand& also : command.also) {
-    const CorrectedParameters other = corrected_parameters(also.raw);
-    for (const std::string& note : correction_notes(also, other)) {
-      std::fprintf(stderr, "kestor-oc: --also: %s\n", note.c_str());
-    }
-    // Only the chart shows them.
-    if (command.svg_path.empty()) continue;
-    const LotParameters& q = other.params;
-    overlays.push_back(
-        {also_plan_name(q), q.N, evaluate_oc(design_plan(q).plan, evaluation_lots(q))});
-  }
+  TerminalObserver observer(command);
+  const OcRun run =
+      run_oc(command, observer, {.threads = 0, .design_also = !command.svg_path.empty()});
+  const LotParameters& params = run.lot.params();
+  const Evaluation& evaluation = run.lot.evaluation;
+  std::fputs(summary_text(params, run.lot.design, evaluation.summary).c_str(), stdout);
+  std::fputs(("\n" + verdict_text(params, evaluation.verdict)).c_str(), stdout);
+  if (run.comparison) std::fputs(("\n" + comparison_text(params, *run.comparison)).c_str(), stdout);
   std::fflush(stdout);
 
-  int status = command.strict && !verdict.meets() ? 3 : 0;
-  if (!command.csv_path.empty()) {
-    std::vector<OcPoint> rows;
-    if (command.ks_given) {
-      for (const int32_t k : command.ks) rows.push_back(oc_point_at(points, k));
-    }
-    if (!write_file(command.csv_path, oc_csv(command.ks_given ? rows : points))) status = 1;
-  }
-  if (!command.svg_path.empty() &&
-      !write_file(command.svg_path, oc_chart_svg(params, design, points, overlays))) {
+  int status = command.strict && !evaluation.verdict.meets() ? 3 : 0;
+  if (!command.csv_path.empty() && !write_file(command.csv_path, oc_csv(asked_points(run)))) {
     status = 1;
   }
+  if (!command.svg_path.empty() && !write_file(command.svg_path, oc_chart_svg(run))) status = 1;
   if (!command.plan_path.empty()) {
     OutputFile file(command.plan_path);
     if (file.error().empty()) {
-      write_plan_csv(design.plan, [&](std::string_view piece) { return file.write(piece); });
+      write_plan_csv(run.lot.design.plan,
+                     [&](std::string_view piece) { return file.write(piece); });
       file.commit();
     }
     if (!file.error().empty()) {

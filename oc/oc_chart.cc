@@ -761,14 +761,12 @@ std::string also_plan_name(const LotParameters& q) {
 std::string oc_chart_svg(const LotParameters& params, const PlanDesign& design,
                          const std::vector<OcPoint>& points,
                          const std::vector<ChartOverlay>& overlays) {
-  std::vector<int32_t> lots;
-  for (const OcPoint& point : points) lots.push_back(point.k);
   const Curves curves{params,
                       points,
                       chart_k_limit(params, points),
                       overlays,
                       summarize_oc(params, points),
-                      judge_risks(params, design.plan, points, lots)};
+                      judge_risks(params, design.plan, points)};
   const OcSummary& summary = curves.summary;
   const int k_max = curves.k_max;
   // The header first: its legend may need more room than the panels leave

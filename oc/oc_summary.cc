@@ -1,4 +1,4 @@
-// Summary figures and their text.
+// The summary in words.
 #include "oc/oc_summary.h"
 
 #include <algorithm>
@@ -8,40 +8,6 @@
 #include "text/format.h"
 
 namespace kestor {
-
-OcSummary summarize_oc(const LotParameters& params, const std::vector<OcPoint>& points) {
-  OcSummary s;
-  const OcPoint& at_k1 = oc_point_at(points, params.K1);
-  const OcPoint& at_k2 = oc_point_at(points, params.K2);
-  s.actual_alpha = at_k1.p_reject;
-  s.actual_beta = at_k2.p_accept;
-  s.undecided_k1 = at_k1.p_undecided;
-  s.undecided_k2 = at_k2.p_undecided;
-  s.asn_k1 = at_k1.asn;
-  s.asn_k2 = at_k2.asn;
-  s.ati_k1 = at_k1.ati;
-  // Values that differ only by the rounding of the evaluation are the same
-  // value: the first k that comes within it of the largest is where the
-  // largest is reached.
-  constexpr double kRounding = 1e-10;
-  auto first_largest = [&](double OcPoint::*field, double& value, int& at) {
-    double largest = 0.0;
-    for (const OcPoint& point : points) largest = std::max(largest, point.*field);
-    value = largest;
-    at = 0;
-    for (const OcPoint& point : points) {
-      if (point.*field >= largest * (1.0 - kRounding)) {
-        at = point.k;
-        return;
-      }
-    }
-  };
-  first_largest(&OcPoint::asn, s.max_asn, s.max_asn_k);
-  first_largest(&OcPoint::aoq, s.aoql, s.aoql_k);
-  s.lots = points.size();
-  s.every_k = points.size() == static_cast<std::size_t>(params.N) + 1;
-  return s;
-}
 
 std::string exhausted_capacity(const PlanDesign& design) {
   switch (design.exhausted) {
@@ -62,33 +28,40 @@ std::string exhausted_capacity(const PlanDesign& design) {
   return "no capacity";
 }
 
-std::string design_outcome(const PlanDesign& design) {
+std::string design_outcome(const PlanDesign& design, OutcomeForm form) {
   const SamplingPlan& plan = design.plan;
-  const int last = plan.last_sample_size();
+  const int32_t last = plan.last_sample_size();
+  const bool brief = form == OutcomeForm::kBrief;
   switch (design.end) {
     case DesignEnd::kComplete: {
       const PlanRow step = plan.last_row();
-      if (step.acceptance == 0) {
-        return formatted(
-            "The plan closes at sample size %d: accept with no nonconforming item, reject with "
-            "%d or more.",
-            {FormatArg::wide(last), FormatArg::wide(*step.rejection)});
+      std::string text = formatted("The plan closes at sample size %d", {FormatArg::wide(last)});
+      if (brief) {
+        return text +
+               formatted(" (accept d <= %d, reject d >= %d).",
+                         {FormatArg::wide(*step.acceptance), FormatArg::wide(*step.rejection)});
       }
-      return formatted(
-          "The plan closes at sample size %d: accept with %d or fewer nonconforming, reject "
-          "with %d or more.",
-          {FormatArg::wide(last), FormatArg::wide(*step.acceptance),
-           FormatArg::wide(*step.rejection)});
+      if (step.acceptance == 0) {
+        return text + formatted(": accept with no nonconforming item, reject with %d or more.",
+                                {FormatArg::wide(*step.rejection)});
+      }
+      return text +
+             formatted(": accept with %d or fewer nonconforming, reject with %d or more.",
+                       {FormatArg::wide(*step.acceptance), FormatArg::wide(*step.rejection)});
     }
-    case DesignEnd::kLotEnd:
-      return formatted(
-          "The plan does not close by sample size %d, the whole lot: lots still open there "
-          "count as undecided.",
-          {FormatArg::wide(last)});
+    case DesignEnd::kLotEnd: {
+      std::string text = formatted("The plan does not close by sample size %d, the whole lot",
+                                   {FormatArg::wide(last)});
+      return text + (brief ? "." : ": lots still open there count as undecided.");
+    }
     case DesignEnd::kExhausted: {
-      std::string text = formatted(
-          "The plan search ran out of capacity at sample size %d: %s.\n",
-          {FormatArg::wide(design.abort_sample_size), exhausted_capacity(design).c_str()});
+      std::string text = formatted("The plan search ran out of capacity at sample size %d",
+                                   {FormatArg::wide(design.abort_sample_size)});
+      if (brief) {
+        if (last == 0) return text + ": no sample size judged.";
+        return text + formatted(": the plan covers sample sizes 2 to %d.", {FormatArg::wide(last)});
+      }
+      text += formatted(": %s.\n", {exhausted_capacity(design).c_str()});
       if (last == 0) return text + "No sample size was judged, so every lot stays undecided.";
       return text + formatted(
                         "The evaluation covers sample sizes 2 to %d; lots still open there count "
@@ -97,6 +70,15 @@ std::string design_outcome(const PlanDesign& design) {
     }
   }
   return {};
+}
+
+std::string exhausted_note(const PlanDesign& design) {
+  const int32_t last = design.plan.last_sample_size();
+  std::string text =
+      formatted("kestor-oc: the plan search ran out of capacity at sample size %d: %s; ",
+                {FormatArg::wide(design.abort_sample_size), exhausted_capacity(design).c_str()});
+  if (last == 0) return text + "no sample size was judged\n";
+  return text + formatted("evaluating sample sizes 2 to %d\n", {FormatArg::wide(last)});
 }
 
 std::string summary_text(const LotParameters& p, const PlanDesign& design, const OcSummary& s) {

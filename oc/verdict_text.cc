@@ -2,12 +2,20 @@
 #include "oc/verdict_text.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "text/format.h"
 
 namespace kestor {
 
 namespace {
+
+// The words of the verdict, each once: the summary, the comparison, the chart
+// and the page all say it with these.
+constexpr std::string_view kMeetsBoth = "meets both";
+constexpr std::string_view kAndDecides = " risks and decides every lot";
+constexpr std::string_view kFallsShort = "falls short";
+constexpr std::string_view kOfWhatWasAsked = " of what was asked";
 
 std::string excess(const char* name, double actual, double nominal) {
   return formatted("The actual %s %.6g is worse than the nominal %.6g by %.3g (%.3g%% of it).",
@@ -52,7 +60,7 @@ std::vector<std::string> verdict_sentences(const LotParameters& p, const RiskVer
     }
     out.push_back(text + ".");
   }
-  if (out.empty()) out.push_back("The plan meets both risks and decides every lot.");
+  if (out.empty()) out.push_back("The plan " + verdict_word(v) + std::string(kAndDecides) + ".");
   return out;
 }
 
@@ -81,6 +89,19 @@ std::vector<std::string> verdict_notes(const LotParameters& p, const RiskVerdict
   return notes;
 }
 
+std::string verdict_word(const RiskVerdict& v) {
+  return std::string(v.meets() ? kMeetsBoth : kFallsShort);
+}
+
+std::string verdict_headline(const RiskVerdict& v) {
+  if (v.meets()) return "Verdict: " + verdict_word(v) + std::string(kAndDecides) + ".";
+  return "Verdict: " + verdict_word(v) + ": ";
+}
+
+std::string falls_short_of_what_was_asked() {
+  return std::string(kFallsShort) + std::string(kOfWhatWasAsked);
+}
+
 std::string verdict_text(const LotParameters& p, const RiskVerdict& v) {
   const std::vector<std::string> sentences = verdict_sentences(p, v);
   if (v.meets()) {
@@ -88,7 +109,7 @@ std::string verdict_text(const LotParameters& p, const RiskVerdict& v) {
     sentence[0] = 't';  // "The plan ..." continues "Verdict: "
     return "Verdict: " + sentence + "\n";
   }
-  std::string text = "Verdict: the plan falls short of what was asked.\n";
+  std::string text = "Verdict: the plan " + falls_short_of_what_was_asked() + ".\n";
   for (const std::string& sentence : sentences) text += "  " + sentence + "\n";
   return text;
 }

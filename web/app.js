@@ -219,15 +219,14 @@ function renderComparison(r) {
     if (!c.defined) return '<tr>' + head + '<td colspan="5">not defined for these values</td></tr>';
     return '<tr' + (c.name === 'this' ? ' class="this"' : '') + '>' + head +
         '<td>' + fmt(c.asnK1, 2) + '</td><td>' + fmt(c.asnK2, 2) + '</td><td>' + fmt(c.actualAlpha) + '</td><td>' + fmt(c.actualBeta) + '</td><td class="' +
-        (c.meets ? 'good' : 'bad') + '">' + (c.meets ? 'meets both' : 'falls short') + '</td></tr>';
+        (c.meets ? 'good' : 'bad') + '">' + escapeHtml(c.verdictWord) + '</td></tr>';
   });
-  const lines = r.comparisonText.trim().split('\n');
   $('comparison').innerHTML =
       '<table class="figures"><caption>Against the plans in use, each evaluated exactly on this lot' +
       '</caption><thead><tr><th scope="col">plan</th><th scope="col">ASN at K1</th>' +
       '<th scope="col">ASN at K2</th><th scope="col">alpha</th>' +
       '<th scope="col">beta</th><th scope="col">risks</th></tr></thead><tbody>' + rows.join('') +
-      '</tbody></table><p>' + escapeHtml(lines[lines.length - 1]) + '</p>';
+      '</tbody></table><p>' + escapeHtml(r.comparisonSaving) + '</p>';
 }
 
 /// acceptance[n] and rejection[n] for every sample size, -1 for none.

@@ -15,17 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/corrections.h"
-#include "engine/exact_search.h"
 #include "engine/oc_curve.h"
-#include "engine/verdict.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
-#include "oc/k_grid.h"
 #include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
 #include "oc/plan_csv.h"
+#include "oc/run.h"
+#include "oc/run_chart.h"
 #include "oc/verdict_text.h"
 
 namespace kestor {
@@ -33,13 +31,25 @@ namespace {
 
 using emscripten::val;
 
-/// The last design and its evaluation.
+/// The last run.
 struct Computed {
-  PlanDesign design;
-  std::vector<int32_t> ks;
-  std::vector<OcPoint> points;
+  OcRun run;
 };
 Computed last;
+
+/// Passes the sample size the search has reached to the page's function,
+/// when it gave one.
+class PageObserver : public RunObserver {
+ public:
+  explicit PageObserver(const val& progress)
+      : progress_(progress.isNull() || progress.isUndefined() ? nullptr : &progress) {}
+  void design_progress(int32_t n) override {
+    if (progress_ != nullptr) (*progress_)(n);
+  }
+
+ private:
+  const val* progress_;
+};
 
 /// Placeholders that always read, put in place of a field that does not so
 /// that the fields after it are still checked.
@@ -108,11 +118,21 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   result.set("errors", error_list);
   if (command.action != OcCommand::Action::kRun) return result;
 
-  const CorrectedParameters corrected = corrected_parameters(command.raw);
-  const LotParameters& p = corrected.params;
+  // The run as kestor-oc --compare does it, on one thread; `progress`, a
+  // function or null, hears the sample size the search has reached now and
+  // then.
+  OcCommand compared = command;
+  compared.compare = true;
+  PageObserver observer(progress);
+  last.run = run_oc(compared, observer, {.threads = 1, .design_also = false});
+  const LotRun& lot = last.run.lot;
+  const LotParameters& p = lot.params();
+  const SamplingPlan& plan = lot.design.plan;
+  const Evaluation& evaluation = lot.evaluation;
+
   // One note per field, each without the value's name that begins it.
   std::array<std::string, 5> notes;
-  for (const std::string& note : correction_notes(command, corrected)) {
+  for (const std::string& note : correction_notes(command, lot.corrected)) {
     for (std::size_t i = 0; i < kValueNames.size(); ++i) {
       if (note.rfind(std::string(kValueNames[i]) + " ", 0) == 0) {
         notes[i] = note.substr(kValueNames[i].size() + 1);
@@ -122,18 +142,6 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   val note_list = val::array();
   for (const std::string& n : notes) note_list.call<void>("push", n);
   result.set("notes", note_list);
-
-  // The exact search, which designs the plan of a lot of any size; `progress`,
-  // a function or null, hears the sample size reached now and then.
-  SearchProgress heard;
-  if (!progress.isNull() && !progress.isUndefined()) {
-    heard = [&progress](int32_t n) { progress(n); };
-  }
-  last.design = design_exact_plan(p, heard);
-  // The lots kestor-oc evaluates: every k, or above kEveryKLimit items its grid.
-  last.ks = evaluation_lots(p);
-  last.points = evaluate_oc(last.design.plan, last.ks, 1);
-  const SamplingPlan& plan = last.design.plan;
 
   val params = val::object();
   params.set("N", p.N);
@@ -147,8 +155,8 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   params.set("acceptLimit", p.accept_limit);
   result.set("params", params);
 
-  result.set("end", std::string(end_name(last.design.end)));
-  result.set("outcome", design_outcome(last.design));
+  result.set("end", std::string(end_name(lot.design.end)));
+  result.set("outcome", design_outcome(lot.design));
   result.set("last", plan.last_sample_size());
   // The steps, a number that does not exist as -1.
   std::vector<int32_t> step_n, step_a, step_r;
@@ -163,10 +171,11 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   steps.set("rejection", typed_copy("Int32Array", step_r));
   result.set("steps", steps);
 
-  std::vector<double> curve(last.points.size());
+  const std::vector<OcPoint>& points = evaluation.points;
+  std::vector<double> curve(points.size());
   val oc = val::object();
   auto column = [&](const char* name, double OcPoint::*field) {
-    for (std::size_t k = 0; k < curve.size(); ++k) curve[k] = last.points[k].*field;
+    for (std::size_t k = 0; k < curve.size(); ++k) curve[k] = points[k].*field;
     oc.set(name, typed_copy("Float64Array", curve));
   };
   column("pAccept", &OcPoint::p_accept);
@@ -176,12 +185,13 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   column("aoq", &OcPoint::aoq);
   column("ati", &OcPoint::ati);
   result.set("oc", oc);
-  // Element i of the curves belongs to ks[i]; every k when there are N + 1.
-  if (last.ks.size() != static_cast<std::size_t>(p.N) + 1) {
-    result.set("ks", typed_copy("Int32Array", last.ks));
+  // Element i of the curves belongs to the i-th k evaluated; every k when
+  // there are N + 1.
+  if (points.size() != static_cast<std::size_t>(p.N) + 1) {
+    result.set("ks", typed_copy("Int32Array", last.run.asked_ks));
   }
 
-  const OcSummary s = summarize_oc(p, last.points);
+  const OcSummary& s = evaluation.summary;
   val summary = val::object();
   summary.set("actualAlpha", s.actual_alpha);
   summary.set("actualBeta", s.actual_beta);
@@ -196,41 +206,41 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
 
   // The verdict, and the plan beside the binomial and single sampling plans,
   // as kestor-oc --compare prints them and draws them on its chart.
-  const RiskVerdict verdict = judge_risks(p, plan, last.points, last.ks);
+  const RiskVerdict& verdict = evaluation.verdict;
   val sentences = val::array();
   for (const std::string& line : verdict_sentences(p, verdict)) sentences.call<void>("push", line);
   result.set("verdict", sentences);
   result.set("meets", verdict.meets());
   result.set("alphaWorse", verdict.alpha_worse);
   result.set("betaWorse", verdict.beta_worse);
-  Comparison comparison = compare_plans(p, last.points, plan.last_sample_size());
-  const std::string compared = comparison_text(p, comparison);
+  const Comparison& comparison = *last.run.comparison;
+  const std::string compared_text = comparison_text(p, comparison);
   val rows = val::array();
-  std::vector<ChartOverlay> overlays;
-  for (std::size_t i = 0; i < comparison.plans.size(); ++i) {
-    ComparedPlan& other = comparison.plans[i];
+  for (const ComparedPlan& other : comparison.plans) {
     val row = val::object();
     row.set("name", std::string(other.name));
     row.set("defined", other.defined);
     if (other.defined) {
-      row.set("asnK1", other.summary.asn_k1);
-      row.set("asnK2", other.summary.asn_k2);
-      row.set("maxAsn", other.summary.max_asn);
-      row.set("actualAlpha", other.summary.actual_alpha);
-      row.set("actualBeta", other.summary.actual_beta);
-      row.set("aoql", other.summary.aoql);
-      row.set("meets", other.verdict.meets());
+      const OcSummary& o = other.evaluation.summary;
+      row.set("asnK1", o.asn_k1);
+      row.set("asnK2", o.asn_k2);
+      row.set("maxAsn", o.max_asn);
+      row.set("actualAlpha", o.actual_alpha);
+      row.set("actualBeta", o.actual_beta);
+      row.set("aoql", o.aoql);
+      row.set("meets", other.evaluation.verdict.meets());
+      row.set("verdictWord", verdict_word(other.evaluation.verdict));
     }
     rows.call<void>("push", row);
-    if (i > 0 && other.defined) overlays.push_back({other.name, p.N, std::move(other.points)});
   }
   result.set("comparison", rows);
-  result.set("comparisonText", compared);
-  summary.set("text",
-              summary_text(p, last.design, s) + "\n" + verdict_text(p, verdict) + "\n" + compared);
+  result.set("comparisonText", compared_text);
+  result.set("comparisonSaving", comparison_saving(p, comparison) + ".");
+  summary.set("text", summary_text(p, lot.design, s) + "\n" + verdict_text(p, verdict) + "\n" +
+                          compared_text);
   result.set("summary", summary);
-  result.set("kLimit", chart_k_limit(p, last.points));
-  result.set("svg", oc_chart_svg(p, last.design, last.points, overlays));
+  result.set("kLimit", chart_k_limit(p, points));
+  result.set("svg", oc_chart_svg(last.run));
   return result;
 }
 
@@ -267,12 +277,12 @@ val evaluate_one_lot(int32_t lot_size, int32_t last_sample_size, val steps, int3
 }
 
 /// The OC CSV file of the last design, as kestor-oc --csv writes it.
-std::string last_oc_csv() { return oc_csv(last.points); }
+std::string last_oc_csv() { return oc_csv(last.run.lot.evaluation.points); }
 
 /// The plan CSV file of the last design, as kestor-oc --plan writes it.
 std::string last_plan_csv() {
   std::string text;
-  write_plan_csv(last.design.plan, [&text](std::string_view piece) {
+  write_plan_csv(last.run.lot.design.plan, [&text](std::string_view piece) {
     text += piece;
     return true;
   });

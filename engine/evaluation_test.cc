@@ -1,4 +1,4 @@
-#include "oc/oc_summary.h"
+#include "engine/evaluation.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace kestor {
 namespace {
 
-TEST(OcSummaryTest, LargestValuesAreReportedWhereTheyAreFirstReached) {
+TEST(EvaluationTest, LargestValuesAreReportedWhereTheyAreFirstReached) {
   // 20 items, accept with no nonconforming item among the first 2, else
   // reject: every lot is judged at n = 2, so the ASN is 2 for every k and the
   // largest ASN is reached at k = 0, whatever the rounding of each k's sum.

@@ -1,0 +1,79 @@
+// The run of kestor-oc.
+#include "oc/run.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/classic_design.h"
+#include "engine/exact_search.h"
+#include "oc/k_grid.h"
+
+namespace kestor {
+
+namespace {
+
+/// The one search that designs every plan of the run, --also plans
+/// included: kestor's classic one with --classic, else the exact one.
+PlanDesign design_lot(const OcCommand& command, std::size_t index, const LotParameters& params,
+                      RunObserver& observer) {
+  observer.design_started(index, params);
+  PlanDesign design =
+      command.classic ? design_classic_plan(classic_parameters(params))
+                      : design_exact_plan(params, [&](int32_t n) { observer.design_progress(n); });
+  observer.designed(index, design);
+  return design;
+}
+
+}  // namespace
+
+OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& options) {
+  OcRun run;
+  LotRun& lot = run.lot;
+  lot.corrected = corrected_parameters(command.raw);
+  observer.corrected(0, lot.corrected);
+  const LotParameters& params = lot.params();
+  lot.design = design_lot(command, 0, params, observer);
+
+  // The lots asked for with --k, and K1 and K2, which the summary reads;
+  // else every k or the grid.
+  std::vector<int32_t> ks;
+  if (command.ks_given) {
+    run.asked_ks = command.ks;
+    ks = command.ks;
+    ks.push_back(params.K1);
+    ks.push_back(params.K2);
+    std::sort(ks.begin(), ks.end());
+    ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+  } else {
+    ks = evaluation_lots(params);
+    run.asked_ks = ks;
+  }
+  lot.evaluation = evaluate_plan(
+      params, lot.design.plan, ks, options.threads,
+      [&](std::size_t done, std::size_t total) { observer.evaluation_progress(done, total); });
+  observer.evaluated(lot);
+
+  if (command.compare) run.comparison = compare_plans(params, lot.evaluation);
+
+  for (std::size_t i = 0; i < command.also.size(); ++i) {
+    LotRun other;
+    other.corrected = corrected_parameters(command.also[i].raw);
+    observer.corrected(i + 1, other.corrected);
+    if (options.design_also) {
+      const LotParameters& q = other.params();
+      other.design = design_lot(command, i + 1, q, observer);
+      other.evaluation = evaluate_plan(q, other.design.plan, evaluation_lots(q), options.threads);
+    }
+    run.also.push_back(std::move(other));
+  }
+  return run;
+}
+
+std::vector<OcPoint> asked_points(const OcRun& run) {
+  std::vector<OcPoint> rows;
+  rows.reserve(run.asked_ks.size());
+  for (const int32_t k : run.asked_ks) rows.push_back(oc_point_at(run.lot.evaluation.points, k));
+  return rows;
+}
+
+}  // namespace kestor

@@ -1,0 +1,78 @@
+// One run of kestor-oc, computed once and read as data by both front doors,
+// the command line and the page: the lot's parameters as corrected, with
+// each correction; the plan designed; its evaluation, summary and verdict;
+// the comparison plans; and the further lots drawn beside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/corrections.h"
+#include "engine/evaluation.h"
+#include "engine/plan_design.h"
+#include "oc/command_line.h"
+#include "oc/comparison.h"
+
+namespace kestor {
+
+/// One lot: its parameters as corrected, the plan designed for it and the
+/// plan's evaluation at the lot's k.
+struct LotRun {
+  CorrectedParameters corrected;
+  PlanDesign design;
+  Evaluation evaluation;
+
+  const LotParameters& params() const { return corrected.params; }
+};
+
+/// Everything a run works out.
+struct OcRun {
+  LotRun lot;
+  /// The k the lot's evaluation was asked for, by rising k: those of --k
+  /// alone (without the K1 and K2 the summary adds), else every k or the grid.
+  std::vector<int32_t> asked_ks;
+  /// With --compare: this plan beside the binomial and single plans.
+  std::optional<Comparison> comparison;
+  /// The --also lots, in their order. Each is corrected; it is designed and
+  /// evaluated only when the run draws a chart, the one place they show.
+  std::vector<LotRun> also;
+};
+
+/// What a run tells while it works; every hook is optional. `lot` is 0 for
+/// the lot of the run and i for the i-th --also lot.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  /// The lot's parameters are corrected (before its plan is designed).
+  virtual void corrected(std::size_t /*lot*/, const CorrectedParameters& /*corrected*/) {}
+  /// A design starts, and reaches sample size `n` now and then.
+  virtual void design_started(std::size_t /*lot*/, const LotParameters& /*params*/) {}
+  virtual void design_progress(int32_t /*n*/) {}
+  /// A design has ended (before the lot is evaluated).
+  virtual void designed(std::size_t /*lot*/, const PlanDesign& /*design*/) {}
+  /// The run's own lot is being evaluated: `done` of `total` values of k.
+  virtual void evaluation_progress(std::size_t /*done*/, std::size_t /*total*/) {}
+  /// The run's own lot is evaluated and judged.
+  virtual void evaluated(const LotRun& /*lot*/) {}
+};
+
+/// How a front door wants the run done.
+struct RunOptions {
+  /// Threads of the evaluation: 0 for one per core.
+  unsigned threads = 0;
+  /// True iff the --also lots are designed and evaluated (they show on the
+  /// chart alone).
+  bool design_also = true;
+};
+
+/// Corrects, designs, evaluates and compares as `command` asks.
+/// REQUIRES: command.action is kRun.
+OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& options = {});
+
+/// The points of the k asked for (asked_ks), in that order: the rows of the
+/// OC CSV file.
+std::vector<OcPoint> asked_points(const OcRun& run);
+
+}  // namespace kestor
