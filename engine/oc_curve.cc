@@ -145,6 +145,7 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(blocks, 1)));
   std::atomic<std::size_t> next_block{0};
   std::atomic<std::size_t> done{0};
+  std::size_t reported = 0;  // what the calling thread last told
   auto work = [&](bool reports) {
     OcWorkspace workspace;
     for (std::size_t block = next_block++; block < blocks; block = next_block++) {
@@ -154,7 +155,10 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32
       }
       done += end - block * kBlock;
       // Only the calling thread reports, so the callback needs no lock.
-      if (reports && progress) progress(done.load(), lots);
+      if (reports && progress) {
+        reported = done.load();
+        progress(reported, lots);
+      }
     }
   };
   if (threads <= 1) {
@@ -167,6 +171,9 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, false);
   work(true);
   for (std::thread& thread : pool) thread.join();
+  // The last blocks may have been another thread's: the end is told all the
+  // same.
+  if (progress && reported < lots) progress(lots, lots);
   return points;
 }
 

@@ -52,7 +52,8 @@ struct OcWorkspace {
   std::vector<double> after;
 };
 
-/// Called by evaluate_oc() on its calling thread after each block of lots,
+/// Called by evaluate_oc() on its calling thread after each block of lots it
+/// evaluates, and once at the end with every lot done,
 /// with the number of lots done and the number asked for.
 using EvaluationProgress = std::function<void(std::size_t done, std::size_t total)>;
 
