@@ -50,7 +50,7 @@ struct PlanValues {
 
 /// Reads the five values as the command line reads them; with `classic`, N,
 /// K1 and K2 within kestor's 16-bit counts. Fewer than five texts leave the
-/// others missing.
+/// others missing; texts past the fifth are not read.
 PlanValues read_plan_values(std::span<const std::string_view> texts, bool classic);
 
 struct OcCommand {
