@@ -190,9 +190,9 @@ TEST(CommandLineTest, EachValueIsCheckedOnItsOwn) {
       // A value missing is reported before an earlier one that does not read.
       {{"x", "2"},
        {{F::kN, K::kNotWhole, "x"},
-        {F::kK2, K::kMissing},
-        {F::kAccept, K::kMissing},
-        {F::kReject, K::kMissing}},
+        {F::kK2, K::kMissing, ""},
+        {F::kAccept, K::kMissing, ""},
+        {F::kReject, K::kMissing, ""}},
        "missing argument K2"},
   };
   for (const Case& c : cases) {
