@@ -1,6 +1,8 @@
 // Parameter corrections and the ratio limits.
 #include "engine/corrections.h"
 
+#include <limits>
+
 namespace kestor {
 
 int32_t corrected_lot_size(int32_t N) { return N < 2 ? 2 : N; }
@@ -49,19 +51,45 @@ RatioLimits ratio_limits(double one_minus_alpha, double one_minus_beta) {
 }
 
 CorrectedParameters corrected_parameters(const RawParameters& raw) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   CorrectedParameters result;
   LotParameters& p = result.params;
+  auto changed = [&](Field field, CorrectionRule rule, double given, double used, double low,
+                     double high) {
+    if (given != used) result.corrections.push_back({field, rule, given, used, low, high});
+  };
   p.N = corrected_lot_size(raw.N);
+  changed(Field::kN, CorrectionRule::kLotAtLeast2, raw.N, p.N, 2, kInfinity);
   p.K1 = corrected_low_number(raw.K1, p.N);
+  changed(Field::kK1, CorrectionRule::kK1Range, raw.K1, p.K1, 1, p.N - 1);
   p.K2 = corrected_high_number(raw.K2, p.K1, p.N);
+  changed(Field::kK2, CorrectionRule::kK2Range, raw.K2, p.K2, p.K1 + 1, p.N);
+
   const LevelCorrection acceptance = corrected_acceptance_level(raw.one_minus_alpha);
   p.one_minus_alpha = acceptance.value;
-  result.acceptance_warning = acceptance.warning;
+  if (acceptance.warning) {
+    changed(Field::kAccept, CorrectionRule::kAcceptanceWarning, raw.one_minus_alpha,
+            p.one_minus_alpha, 0.5, 1.0);
+  } else {
+    changed(Field::kAccept, CorrectionRule::kProbabilityAtMost1, raw.one_minus_alpha,
+            p.one_minus_alpha, -kInfinity, 1.0);
+  }
   p.alpha = 1.0 - p.one_minus_alpha;
+
   const LevelCorrection rejection = corrected_rejection_level(raw.one_minus_beta, p.alpha);
   p.one_minus_beta = rejection.value;
-  result.rejection_warning = rejection.warning;
+  if (rejection.warning) {
+    changed(Field::kReject, CorrectionRule::kRejectionWarning, raw.one_minus_beta, p.one_minus_beta,
+            0.5, 1.0);
+  } else if (raw.one_minus_beta > 1.0) {
+    changed(Field::kReject, CorrectionRule::kProbabilityAtMost1, raw.one_minus_beta,
+            p.one_minus_beta, -kInfinity, 1.0);
+  } else {
+    changed(Field::kReject, CorrectionRule::kAtLeastAlpha, raw.one_minus_beta, p.one_minus_beta,
+            p.alpha, 1.0);
+  }
   p.beta = 1.0 - p.one_minus_beta;
+
   const RatioLimits limits = ratio_limits(p.one_minus_alpha, p.one_minus_beta);
   p.reject_limit = limits.reject_limit;
   p.accept_limit = limits.accept_limit;

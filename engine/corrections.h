@@ -6,7 +6,9 @@
 // corrected alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/plan_types.h"
 
@@ -57,12 +59,42 @@ struct RawParameters {
   double one_minus_beta = 0.0;
 };
 
+/// The five parameters, in the order the dialogue asks for them and the
+/// command line takes them.
+enum class Field : uint8_t { kN, kK1, kK2, kAccept, kReject };
+inline constexpr std::size_t kFieldCount = 5;
+
+/// The rule by which a correction changed a value.
+enum class CorrectionRule : uint8_t {
+  kLotAtLeast2,         ///< N below 2 raised to 2.
+  kK1Range,             ///< K1 brought into 1..N - 1.
+  kK2Range,             ///< K2 brought into K1 + 1..N.
+  kProbabilityAtMost1,  ///< A level above 1 capped at 1.
+  kAcceptanceWarning,   ///< 1-alpha below 0.5 raised to 0.5, with the warning.
+  kRejectionWarning,    ///< 1-beta below 0.5 raised to 0.5, with the warning.
+  kAtLeastAlpha,        ///< 1-beta below alpha raised to alpha.
+};
+
+/// One value that the corrections changed. Counts are held exactly.
+struct Correction {
+  Field field = Field::kN;
+  CorrectionRule rule = CorrectionRule::kLotAtLeast2;
+  double given = 0.0;  ///< The value as given.
+  double used = 0.0;   ///< The value the run uses.
+  /// The range the rule asks for, an open end infinite: 2.. for the lot,
+  /// 1..N - 1 for K1, K1 + 1..N for K2, ..1 for a probability capped at 1,
+  /// 0.5..1 with a warning, alpha..1 for 1-beta raised to alpha.
+  double low = 0.0;
+  double high = 0.0;
+  friend bool operator==(const Correction&, const Correction&) = default;
+};
+
 /// Applies every correction in the dialogue's order and derives alpha, beta
-/// and the limits. The warnings are those of the two level corrections.
+/// and the limits, and lists each value changed, in the order of the
+/// values; a value changes by at most one rule.
 struct CorrectedParameters {
   LotParameters params;
-  bool acceptance_warning = false;
-  bool rejection_warning = false;
+  std::vector<Correction> corrections;
 };
 CorrectedParameters corrected_parameters(const RawParameters& raw);
 

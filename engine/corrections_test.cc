@@ -3,8 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
+#include <vector>
 
 namespace kestor {
+
+// Readable failures of the correction records.
+void PrintTo(const Correction& c, std::ostream* out) {
+  *out << "{field " << static_cast<int>(c.field) << ", rule " << static_cast<int>(c.rule) << ", "
+       << c.given << " -> " << c.used << ", range " << c.low << ".." << c.high << "}";
+}
+
 namespace {
 
 TEST(CorrectionsTest, WholeNumbersAreBroughtIntoTheirRanges) {
@@ -95,9 +104,53 @@ TEST(CorrectionsTest, RatioLimits) {
   EXPECT_EQ(even.accept_limit, 1.0);
 }
 
+TEST(CorrectionsTest, EachChangedValueIsRecordedWithItsRule) {
+  const double inf = std::numeric_limits<double>::infinity();
+  using F = Field;
+  using R = CorrectionRule;
+  struct Case {
+    RawParameters raw;
+    std::vector<Correction> want;
+  };
+  const Case cases[] = {
+      {{100, 2, 10, 0.95, 0.90}, {}},
+      {{100, 2, 10, 0.5, 1.0}, {}},  // both levels at their bounds
+      {{1, 1, 2, 0.95, 0.90}, {{F::kN, R::kLotAtLeast2, 1, 2, 2, inf}}},
+      {{100, 0, 10, 0.95, 0.90}, {{F::kK1, R::kK1Range, 0, 1, 1, 99}}},
+      {{100, 10, 3, 0.95, 0.90}, {{F::kK2, R::kK2Range, 3, 11, 11, 100}}},
+      // K1 capped at N - 1 leaves K2 only N.
+      {{100, 150, 200, 0.95, 0.90},
+       {{F::kK1, R::kK1Range, 150, 99, 1, 99}, {F::kK2, R::kK2Range, 200, 100, 100, 100}}},
+      {{100, 2, 10, 1.5, 0.90}, {{F::kAccept, R::kProbabilityAtMost1, 1.5, 1.0, -inf, 1.0}}},
+      {{100, 2, 10, 0.95, 1.2}, {{F::kReject, R::kProbabilityAtMost1, 1.2, 1.0, -inf, 1.0}}},
+      {{100, 2, 10, 0.3, 0.90}, {{F::kAccept, R::kAcceptanceWarning, 0.3, 0.5, 0.5, 1.0}}},
+      {{100, 2, 10, 0.95, 0.1}, {{F::kReject, R::kRejectionWarning, 0.1, 0.5, 0.5, 1.0}}},
+      // 1-alpha 0.5: alpha is 0.5 and 1-beta is raised to it, unwarned.
+      {{100, 2, 10, 0.5, 0.2}, {{F::kReject, R::kAtLeastAlpha, 0.2, 0.5, 0.5, 1.0}}},
+      // Every answer failed.
+      {RawParameters{},
+       {{F::kN, R::kLotAtLeast2, 0, 2, 2, inf},
+        {F::kK1, R::kK1Range, 0, 1, 1, 1},
+        {F::kK2, R::kK2Range, 0, 2, 2, 2},
+        {F::kAccept, R::kAcceptanceWarning, 0.0, 0.5, 0.5, 1.0},
+        {F::kReject, R::kAtLeastAlpha, 0.0, 0.5, 0.5, 1.0}}},
+      // 1-alpha capped at 1 makes alpha 0, so 0.2 is raised to 0.5 with the warning.
+      {{50, 60, 3, 1.3, 0.2},
+       {{F::kK1, R::kK1Range, 60, 49, 1, 49},
+        {F::kK2, R::kK2Range, 3, 50, 50, 50},
+        {F::kAccept, R::kProbabilityAtMost1, 1.3, 1.0, -inf, 1.0},
+        {F::kReject, R::kRejectionWarning, 0.2, 0.5, 0.5, 1.0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.raw.N << " " << c.raw.K1 << " " << c.raw.K2 << " "
+                                    << c.raw.one_minus_alpha << " " << c.raw.one_minus_beta);
+    EXPECT_EQ(corrected_parameters(c.raw).corrections, c.want);
+  }
+}
+
 TEST(CorrectionsTest, AllParametersInTheDialoguesOrder) {
-  // Every answer failed: the run uses N 2, K1 1, K2 2, both levels 0.5 with
-  // only the acceptance-level warning, and A = B = 1.
+  // Every answer failed: the run uses N 2, K1 1, K2 2, both levels 0.5, and
+  // A = B = 1.
   const CorrectedParameters failed = corrected_parameters(RawParameters{});
   EXPECT_EQ(failed.params.N, 2);
   EXPECT_EQ(failed.params.K1, 1);
@@ -106,20 +159,16 @@ TEST(CorrectionsTest, AllParametersInTheDialoguesOrder) {
   EXPECT_EQ(failed.params.alpha, 0.5);
   EXPECT_EQ(failed.params.one_minus_beta, 0.5);
   EXPECT_EQ(failed.params.beta, 0.5);
-  EXPECT_TRUE(failed.acceptance_warning);
-  EXPECT_FALSE(failed.rejection_warning);
   EXPECT_EQ(failed.params.reject_limit, 1.0);
   EXPECT_EQ(failed.params.accept_limit, 1.0);
 
   // The floor of 1-beta is the alpha of the corrected 1-alpha: 1.3 becomes
-  // 1.0, alpha 0, and 0.2 is not raised to alpha but to 0.5 with a warning.
+  // 1.0, alpha 0, and 0.2 is not raised to alpha but to 0.5.
   const CorrectedParameters capped = corrected_parameters({50, 60, 3, 1.3, 0.2});
   EXPECT_EQ(capped.params.K1, 49);
   EXPECT_EQ(capped.params.K2, 50);
   EXPECT_EQ(capped.params.alpha, 0.0);
-  EXPECT_FALSE(capped.acceptance_warning);
   EXPECT_EQ(capped.params.one_minus_beta, 0.5);
-  EXPECT_TRUE(capped.rejection_warning);
   EXPECT_EQ(capped.params.reject_limit, 9999.999);
   EXPECT_EQ(capped.params.accept_limit, 0.5);
 
@@ -129,8 +178,6 @@ TEST(CorrectionsTest, AllParametersInTheDialoguesOrder) {
   EXPECT_NEAR(usual.params.beta, 0.10, 1e-15);
   EXPECT_NEAR(usual.params.reject_limit, 18.0, 1e-12);
   EXPECT_NEAR(usual.params.accept_limit, 0.105263157894737, 1e-14);
-  EXPECT_FALSE(usual.acceptance_warning);
-  EXPECT_FALSE(usual.rejection_warning);
 }
 
 }  // namespace

@@ -114,6 +114,43 @@ std::string shortest_double(double value) {
   return std::string(buffer, shortest_chars(buffer, value));
 }
 
+PlanValues read_plan_values(std::span<const std::string_view> texts, bool classic) {
+  PlanValues values;
+  int32_t* const whole[] = {&values.raw.N, &values.raw.K1, &values.raw.K2};
+  double* const decimal[] = {&values.raw.one_minus_alpha, &values.raw.one_minus_beta};
+  const int64_t low = classic ? INT16_MIN : INT32_MIN;
+  const int64_t high = classic ? INT16_MAX : INT32_MAX;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    const Field field = static_cast<Field>(i);
+    if (i >= texts.size()) {
+      values.errors.push_back({field, FieldErrorKind::kMissing, {}, 0, 0});
+      continue;
+    }
+    const std::string_view text = texts[i];
+    values.given[i] = std::string(text);
+    auto fail = [&](FieldErrorKind kind) {
+      const bool range =
+          kind == FieldErrorKind::kOutsideRange || kind == FieldErrorKind::kAboveClassicLot;
+      values.errors.push_back({field, kind, std::string(text), range ? low : 0, range ? high : 0});
+    };
+    if (i < 3) {
+      int64_t value = 0;
+      if (!parse_whole(text, value)) {
+        fail(FieldErrorKind::kNotWhole);
+      } else if (field == Field::kN && classic && value > high) {
+        fail(FieldErrorKind::kAboveClassicLot);
+      } else if (value < low || value > high) {
+        fail(FieldErrorKind::kOutsideRange);
+      } else {
+        *whole[i] = static_cast<int32_t>(value);
+      }
+    } else if (!parse_decimal(text, *decimal[i - 3])) {
+      fail(FieldErrorKind::kNotDecimal);
+    }
+  }
+  return values;
+}
+
 OcCommand parse_command_line(std::span<const std::string_view> args) {
   OcCommand command;
   std::vector<std::string_view> values;
@@ -168,12 +205,15 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       if (args.size() - i - 1 < kValueNames.size()) {
         return error("option --also needs five values: N K1 K2 ACCEPT REJECT");
       }
-      std::vector<std::string_view> plan = {"--"};
-      plan.insert(plan.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                  args.begin() + static_cast<std::ptrdiff_t>(i + 1 + kValueNames.size()));
+      const PlanValues plan = read_plan_values(args.subspan(i + 1, kValueNames.size()), false);
       i += kValueNames.size();
-      OcCommand also = parse_command_line(plan);
-      if (also.action != OcCommand::Action::kRun) return error("--also: " + also.error);
+      if (!plan.errors.empty()) {
+        return error("--also: " + field_error_message(reported_field_error(plan.errors)));
+      }
+      OcCommand also;
+      also.action = OcCommand::Action::kRun;
+      also.raw = plan.raw;
+      also.given = plan.given;
       command.also.push_back(std::move(also));
       continue;
     }
@@ -218,48 +258,21 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   if (values.size() > kValueNames.size()) {
     return error("unexpected argument " + quoted(values[kValueNames.size()]) + " after REJECT");
   }
-  if (values.size() < kValueNames.size()) {
-    return error("missing argument " + std::string(kValueNames[values.size()]));
+  PlanValues read = read_plan_values(values, command.classic);
+  if (!read.errors.empty()) {
+    OcCommand failed = error(field_error_message(reported_field_error(read.errors)));
+    failed.field_errors = std::move(read.errors);
+    return failed;
   }
-  int32_t* const whole[] = {&command.raw.N, &command.raw.K1, &command.raw.K2};
-  const int64_t low = command.classic ? INT16_MIN : INT32_MIN;
-  const int64_t high = command.classic ? INT16_MAX : INT32_MAX;
-  for (std::size_t i = 0; i < 3; ++i) {
-    int64_t value = 0;
-    const std::string name(kValueNames[i]);
-    if (!parse_whole(values[i], value)) {
-      return error(name + ": " + quoted(values[i]) + " is not a whole number");
-    }
-    if (i == 0 && command.classic && value > high) {
-      return error(name + ": " + std::string(values[i]) + " is above " + std::to_string(high) +
-                   ", the largest lot --classic takes");
-    }
-    if (value < low || value > high) {
-      return error(name + ": " + std::string(values[i]) + " is outside " + std::to_string(low) +
-                   ".." + std::to_string(high));
-    }
-    *whole[i] = static_cast<int32_t>(value);
-  }
-  double* const decimal[] = {&command.raw.one_minus_alpha, &command.raw.one_minus_beta};
-  for (std::size_t i = 3; i < 5; ++i) {
-    if (!parse_decimal(values[i], *decimal[i - 3])) {
-      return error(std::string(kValueNames[i]) + ": " + quoted(values[i]) +
-                   " is not a decimal number");
-    }
-  }
+  command.raw = read.raw;
+  command.given = std::move(read.given);
   // --classic designs the --also plans too, so they keep its limits.
   for (const OcCommand& also : command.also) {
     if (!command.classic) break;
-    const int32_t also_whole[] = {also.raw.N, also.raw.K1, also.raw.K2};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const std::string name(kValueNames[i]);
-      if (i == 0 && also_whole[i] > INT16_MAX) {
-        return error("--also: " + name + ": " + also.given[i] +
-                     " is above 32767, the largest lot --classic takes");
-      }
-      if (also_whole[i] < INT16_MIN || also_whole[i] > INT16_MAX) {
-        return error("--also: " + name + ": " + also.given[i] + " is outside -32768..32767");
-      }
+    const std::vector<std::string_view> texts(also.given.begin(), also.given.end());
+    const PlanValues again = read_plan_values(texts, true);
+    if (!again.errors.empty()) {
+      return error("--also: " + field_error_message(reported_field_error(again.errors)));
     }
   }
   if (!k_list.empty()) {
@@ -267,45 +280,133 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     if (!problem.empty()) return error(problem);
     command.ks_given = true;
   }
-  for (std::size_t i = 0; i < 5; ++i) command.given[i] = std::string(values[i]);
   command.action = OcCommand::Action::kRun;
   return command;
 }
 
+OcCommand command_of_values(std::span<const std::string> texts) {
+  const std::vector<std::string_view> views(texts.begin(), texts.end());
+  PlanValues read = read_plan_values(views, false);
+  OcCommand command;
+  if (!read.errors.empty()) {
+    command = error(field_error_message(reported_field_error(read.errors)));
+    command.field_errors = std::move(read.errors);
+    return command;
+  }
+  command.action = OcCommand::Action::kRun;
+  command.raw = read.raw;
+  command.given = std::move(read.given);
+  return command;
+}
+
+std::string field_error_text(const FieldError& error) {
+  switch (error.kind) {
+    case FieldErrorKind::kMissing:
+      return "missing";
+    case FieldErrorKind::kNotWhole:
+      return kestor::quoted(error.given) + " is not a whole number";
+    case FieldErrorKind::kOutsideRange:
+      return error.given + " is outside " + std::to_string(error.low) + ".." +
+             std::to_string(error.high);
+    case FieldErrorKind::kAboveClassicLot:
+      return error.given + " is above " + std::to_string(error.high) +
+             ", the largest lot --classic takes";
+    case FieldErrorKind::kNotDecimal:
+      return kestor::quoted(error.given) + " is not a decimal number";
+  }
+  return {};
+}
+
+std::string field_error_message(const FieldError& error) {
+  const std::string name(field_name(error.field));
+  if (error.kind == FieldErrorKind::kMissing) return "missing argument " + name;
+  return name + ": " + field_error_text(error);
+}
+
+const FieldError& reported_field_error(std::span<const FieldError> errors) {
+  for (const FieldError& error : errors) {
+    if (error.kind == FieldErrorKind::kMissing) return error;
+  }
+  return errors.front();
+}
+
+std::string_view field_error_kind_name(FieldErrorKind kind) {
+  switch (kind) {
+    case FieldErrorKind::kMissing:
+      return "missing";
+    case FieldErrorKind::kNotWhole:
+      return "not-whole";
+    case FieldErrorKind::kOutsideRange:
+      return "outside-range";
+    case FieldErrorKind::kAboveClassicLot:
+      return "above-classic-lot";
+    case FieldErrorKind::kNotDecimal:
+      return "not-decimal";
+  }
+  return {};
+}
+
+std::string_view correction_rule_name(CorrectionRule rule) {
+  switch (rule) {
+    case CorrectionRule::kLotAtLeast2:
+      return "lot-at-least-2";
+    case CorrectionRule::kK1Range:
+      return "K1-range";
+    case CorrectionRule::kK2Range:
+      return "K2-range";
+    case CorrectionRule::kProbabilityAtMost1:
+      return "probability-at-most-1";
+    case CorrectionRule::kAcceptanceWarning:
+      return "acceptance-warning";
+    case CorrectionRule::kRejectionWarning:
+      return "rejection-warning";
+    case CorrectionRule::kAtLeastAlpha:
+      return "at-least-alpha";
+  }
+  return {};
+}
+
+std::string correction_text(const Correction& c) {
+  // Counts are whole, held exactly in the doubles.
+  auto count = [](double value) { return std::to_string(static_cast<int64_t>(value)); };
+  const bool is_count = c.field == Field::kN || c.field == Field::kK1 || c.field == Field::kK2;
+  std::string why;
+  switch (c.rule) {
+    case CorrectionRule::kLotAtLeast2:
+      why = "a lot holds at least " + count(c.low) + " items";
+      break;
+    case CorrectionRule::kK1Range:
+      why = "K1 is 1 to N - 1 = " + count(c.high);
+      break;
+    case CorrectionRule::kK2Range:
+      why = "K2 is K1 + 1 = " + count(c.low) + " to N = " + count(c.high);
+      break;
+    case CorrectionRule::kProbabilityAtMost1:
+      why = "a probability is at most 1";
+      break;
+    case CorrectionRule::kAcceptanceWarning:
+      why = "WARNING: the acceptance level is usually chosen to be large";
+      break;
+    case CorrectionRule::kRejectionWarning:
+      why = "WARNING: the rejection level is usually chosen to be large";
+      break;
+    case CorrectionRule::kAtLeastAlpha:
+      why = "the rejection probability is at least alpha = " + shortest_double(c.low);
+      break;
+  }
+  return "corrected to " + (is_count ? count(c.used) : shortest_double(c.used)) + ": " + why;
+}
+
+std::string correction_note(const Correction& correction, std::string_view given) {
+  return std::string(field_name(correction.field)) + " " + std::string(given) + " " +
+         correction_text(correction);
+}
+
 std::vector<std::string> correction_notes(const OcCommand& command,
                                           const CorrectedParameters& corrected) {
-  const RawParameters& raw = command.raw;
-  const LotParameters& p = corrected.params;
   std::vector<std::string> notes;
-  auto note = [&](int index, const std::string& used, const std::string& why) {
-    notes.push_back(std::string(kValueNames[static_cast<std::size_t>(index)]) + " " +
-                    command.given[static_cast<std::size_t>(index)] + " corrected to " + used +
-                    ": " + why);
-  };
-  if (raw.N != p.N) note(0, std::to_string(p.N), "a lot holds at least 2 items");
-  if (raw.K1 != p.K1) {
-    note(1, std::to_string(p.K1), "K1 is 1 to N - 1 = " + std::to_string(p.N - 1));
-  }
-  if (raw.K2 != p.K2) {
-    note(2, std::to_string(p.K2),
-         "K2 is K1 + 1 = " + std::to_string(p.K1 + 1) + " to N = " + std::to_string(p.N));
-  }
-  if (raw.one_minus_alpha != p.one_minus_alpha) {
-    note(3, shortest_double(p.one_minus_alpha),
-         corrected.acceptance_warning
-             ? "WARNING: the acceptance level is usually chosen to be large"
-             : "a probability is at most 1");
-  }
-  if (raw.one_minus_beta != p.one_minus_beta) {
-    std::string why;
-    if (corrected.rejection_warning) {
-      why = "WARNING: the rejection level is usually chosen to be large";
-    } else if (raw.one_minus_beta > 1.0) {
-      why = "a probability is at most 1";
-    } else {
-      why = "the rejection probability is at least alpha = " + shortest_double(p.alpha);
-    }
-    note(4, shortest_double(p.one_minus_beta), why);
+  for (const Correction& c : corrected.corrections) {
+    notes.push_back(correction_note(c, command.given[static_cast<std::size_t>(c.field)]));
   }
   return notes;
 }

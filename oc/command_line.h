@@ -2,7 +2,9 @@
 //   kestor-oc [--classic] [--k LIST] [--csv FILE] [--svg FILE] [--plan FILE]
 //             [--strict] [--compare] N K1 K2 ACCEPT REJECT
 //             [--also N K1 K2 ACCEPT REJECT]...
-// and the notes on standard error about values the corrections changed.
+// the usage errors of the five values, and the notes on standard error about
+// values the corrections changed. Errors and corrections are data; the words
+// of each are made here, once, from that data.
 #pragma once
 
 #include <array>
@@ -16,6 +18,41 @@
 
 namespace kestor {
 
+/// What is wrong with one of the five values.
+enum class FieldErrorKind : uint8_t {
+  kMissing,          ///< Fewer than five values were given.
+  kNotWhole,         ///< N, K1 or K2 is not a whole number.
+  kOutsideRange,     ///< N, K1 or K2 is outside the range of its counts.
+  kAboveClassicLot,  ///< N is above 32767 with --classic.
+  kNotDecimal,       ///< ACCEPT or REJECT is not a decimal number.
+};
+
+/// A usage error of one of the five values.
+struct FieldError {
+  Field field = Field::kN;
+  FieldErrorKind kind = FieldErrorKind::kMissing;
+  std::string given;  ///< The value as typed; empty when missing.
+  /// For kOutsideRange and kAboveClassicLot: the range the value must lie
+  /// in; else 0..0.
+  int64_t low = 0;
+  int64_t high = 0;
+  friend bool operator==(const FieldError&, const FieldError&) = default;
+};
+
+/// The five values read from their texts, each on its own: `errors` holds
+/// one entry for each value that does not read, in the order of the values,
+/// and is empty when all five read into `raw`.
+struct PlanValues {
+  RawParameters raw;
+  std::array<std::string, 5> given;  ///< The five values as typed.
+  std::vector<FieldError> errors;
+};
+
+/// Reads the five values as the command line reads them; with `classic`, N,
+/// K1 and K2 within kestor's 16-bit counts. Fewer than five texts leave the
+/// others missing; texts past the fifth are not read.
+PlanValues read_plan_values(std::span<const std::string_view> texts, bool classic);
+
 struct OcCommand {
   enum class Action { kRun, kHelp, kVersion, kError };
   Action action = Action::kError;
@@ -28,8 +65,11 @@ struct OcCommand {
   RawParameters raw;                 ///< The five values, before any correction.
   std::array<std::string, 5> given;  ///< The five values as typed.
   std::string error;                 ///< For kError: one line, without the program name.
-  bool strict = false;               ///< --strict: a plan that falls short exits with status 3.
-  bool compare = false;              ///< --compare: the binomial and single plans beside it.
+  /// For kError in the five values: every value's error, `error` the
+  /// message of the one reported. Empty for any other error.
+  std::vector<FieldError> field_errors;
+  bool strict = false;   ///< --strict: a plan that falls short exits with status 3.
+  bool compare = false;  ///< --compare: the binomial and single plans beside it.
   /// --also: further plans for the chart, each with its five values parsed
   /// as the first plan's are (their own `also` is empty).
   std::vector<OcCommand> also;
@@ -38,6 +78,11 @@ struct OcCommand {
 /// Names of the five values, in their order on the command line.
 inline constexpr std::array<std::string_view, 5> kValueNames = {"N", "K1", "K2", "ACCEPT",
                                                                 "REJECT"};
+
+/// The name of a value as the command line and its messages spell it.
+inline std::string_view field_name(Field field) {
+  return kValueNames[static_cast<std::size_t>(field)];
+}
 
 /// Parses the arguments after the program name. N, K1 and K2 must be whole
 /// numbers in -2147483648..2147483647 (-32768..32767 with --classic, whose
@@ -49,7 +94,36 @@ inline constexpr std::array<std::string_view, 5> kValueNames = {"N", "K1", "K2",
 /// 0..N of the corrected N.
 OcCommand parse_command_line(std::span<const std::string_view> args);
 
-/// One line for each value that the corrections changed, in the order of the
+/// The command of the five values alone, typed as they are (a value may
+/// begin with '-'): kRun, or kError with one FieldError for each value that
+/// does not read.
+OcCommand command_of_values(std::span<const std::string> texts);
+
+/// What is wrong with a value, without its name: "'12x' is not a whole number".
+std::string field_error_text(const FieldError& error);
+
+/// The usage error of a value as kestor-oc reports it: "N: '12x' is not a
+/// whole number", "missing argument N".
+std::string field_error_message(const FieldError& error);
+
+/// The error kestor-oc reports of several: a value missing before any other.
+/// REQUIRES: `errors` is not empty.
+const FieldError& reported_field_error(std::span<const FieldError> errors);
+
+/// A short name of each kind and rule for data read elsewhere: "not-whole",
+/// "K1-range".
+std::string_view field_error_kind_name(FieldErrorKind kind);
+std::string_view correction_rule_name(CorrectionRule rule);
+
+/// A correction without the value's name and the value given: "corrected to
+/// 1: K1 is 1 to N - 1 = 99".
+std::string correction_text(const Correction& correction);
+
+/// A correction's note: "K1 0 corrected to 1: K1 is 1 to N - 1 = 99", with
+/// the value as given typed.
+std::string correction_note(const Correction& correction, std::string_view given);
+
+/// One note for each value that the corrections changed, in the order of the
 /// values: its name, the value given, the value used and why.
 std::vector<std::string> correction_notes(const OcCommand& command,
                                           const CorrectedParameters& corrected);

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace kestor {
+
+// Readable failures of the field errors.
+void PrintTo(const FieldError& e, std::ostream* out) {
+  *out << "{" << field_name(e.field) << " " << field_error_kind_name(e.kind) << " '" << e.given
+       << "' " << e.low << ".." << e.high << "}";
+}
+
 namespace {
 
 OcCommand parse(std::vector<std::string_view> args) { return parse_command_line(args); }
@@ -144,12 +153,81 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
        "option --also needs five values: N K1 K2 ACCEPT REJECT"},
       {{"--also", "100", "2", "10", "0.95x", "0.9", "100", "2", "10", "0.95", "0.9"},
        "--also: ACCEPT: '0.95x' is not a decimal number"},
+      {{"--classic", "1", "2", "3", "0.9", "0.9", "--also", "40000", "2", "10", "0.95", "0.9"},
+       "--also: N: 40000 is above 32767, the largest lot --classic takes"},
+      {{"--also", "100", "2", "-40000", "0.95", "0.9", "1", "2", "3", "0.9", "0.9", "--classic"},
+       "--also: K2: -40000 is outside -32768..32767"},
   };
   for (const Case& c : cases) {
     const OcCommand command = parse(c.args);
     EXPECT_EQ(command.action, OcCommand::Action::kError) << c.error;
     EXPECT_EQ(command.error, c.error);
   }
+}
+
+TEST(CommandLineTest, EachValueIsCheckedOnItsOwn) {
+  using F = Field;
+  using K = FieldErrorKind;
+  struct Case {
+    std::vector<std::string_view> args;
+    std::vector<FieldError> want;
+    std::string reported;
+  };
+  const Case cases[] = {
+      {{"100", "2.5", "x", "0.95", "1,0"},
+       {{F::kK1, K::kNotWhole, "2.5"},
+        {F::kK2, K::kNotWhole, "x"},
+        {F::kReject, K::kNotDecimal, "1,0"}},
+       "K1: '2.5' is not a whole number"},
+      {{"3000000000", "2", "10", "", "0.9"},
+       {{F::kN, K::kOutsideRange, "3000000000", INT32_MIN, INT32_MAX},
+        {F::kAccept, K::kNotDecimal, ""}},
+       "N: 3000000000 is outside -2147483648..2147483647"},
+      {{"--classic", "40000", "-40000", "7", "0.9", "0.8"},
+       {{F::kN, K::kAboveClassicLot, "40000", -32768, 32767},
+        {F::kK1, K::kOutsideRange, "-40000", -32768, 32767}},
+       "N: 40000 is above 32767, the largest lot --classic takes"},
+      // A value missing is reported before an earlier one that does not read.
+      {{"x", "2"},
+       {{F::kN, K::kNotWhole, "x"},
+        {F::kK2, K::kMissing, ""},
+        {F::kAccept, K::kMissing, ""},
+        {F::kReject, K::kMissing, ""}},
+       "missing argument K2"},
+  };
+  for (const Case& c : cases) {
+    const OcCommand command = parse(c.args);
+    EXPECT_EQ(command.action, OcCommand::Action::kError) << c.reported;
+    EXPECT_EQ(command.field_errors, c.want) << c.reported;
+    EXPECT_EQ(command.error, c.reported);
+  }
+  // Errors that are no value's carry no field errors.
+  EXPECT_TRUE(parse({"--csv"}).field_errors.empty());
+  EXPECT_TRUE(parse({"1", "2", "3", "0.9", "0.9", "x"}).field_errors.empty());
+  EXPECT_TRUE(parse({"1", "2", "3", "0.9", "0.9"}).field_errors.empty());
+}
+
+TEST(CommandLineTest, FiveValuesAloneReadAsTyped) {
+  // Every text is a value, one that looks like an option too.
+  const std::vector<std::string> bad = {"-5", "--k", "10", "0.95", "nan"};
+  const OcCommand failed = command_of_values(bad);
+  EXPECT_EQ(failed.action, OcCommand::Action::kError);
+  ASSERT_EQ(failed.field_errors.size(), 2u);
+  EXPECT_EQ(field_error_text(failed.field_errors[0]), "'--k' is not a whole number");
+  EXPECT_EQ(field_error_text(failed.field_errors[1]), "'nan' is not a decimal number");
+  EXPECT_EQ(failed.field_errors[1].field, Field::kReject);
+  const FieldError range{Field::kN, FieldErrorKind::kOutsideRange, "4294967396", INT32_MIN,
+                         INT32_MAX};
+  EXPECT_EQ(field_error_text(range), "4294967396 is outside -2147483648..2147483647");
+
+  const std::vector<std::string> good = {"-5", "+1", "2", ".95", "1e0"};
+  const OcCommand command = command_of_values(good);
+  ASSERT_EQ(command.action, OcCommand::Action::kRun) << command.error;
+  EXPECT_EQ(command.raw.N, -5);
+  EXPECT_EQ(command.raw.K1, 1);
+  EXPECT_EQ(command.raw.one_minus_beta, 1.0);
+  EXPECT_EQ(command.given[1], "+1");
+  EXPECT_TRUE(command.field_errors.empty());
 }
 
 TEST(CommandLineTest, NotesNameEveryCorrectedValue) {
@@ -185,6 +263,11 @@ TEST(CommandLineTest, NotesNameEveryCorrectedValue) {
       "REJECT 0.1 corrected to 0.5: WARNING: the rejection level is usually chosen to be large",
   };
   EXPECT_EQ(warned, want_warned);
+
+  // The page's note of a field: without the name and the value given.
+  const Correction k1{Field::kK1, CorrectionRule::kK1Range, 0, 1, 1, 99};
+  EXPECT_EQ(correction_text(k1), "corrected to 1: K1 is 1 to N - 1 = 99");
+  EXPECT_EQ(correction_note(k1, "-0"), "K1 -0 corrected to 1: K1 is 1 to N - 1 = 99");
 }
 
 TEST(CommandLineTest, ShortestDoubleReadsBack) {

@@ -79,21 +79,34 @@ function fieldValues() {
   return FIELDS.map((id) => $(id).value.trim());
 }
 
+const capitalized = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+
+/// Shows beside each field the engine's word on it: its usage error, which
+/// marks it aria-invalid, or its correction, which marks it with the rule in
+/// data-correction.
 function showFieldMessages(result) {
+  const errors = [], corrections = [];
+  for (const e of result.fieldErrors) errors[e.index] = e;
+  for (const c of result.corrections || []) corrections[c.index] = c;
   FIELDS.forEach((id, i) => {
     const input = $(id);
-    const error = result.errors[i];
-    const note = result.notes ? result.notes[i] : '';
-    $(id + '-error').textContent = error ? error.charAt(0).toUpperCase() + error.slice(1) : '';
-    $(id + '-note').textContent = note ? 'Corrected to ' + note.replace(/^.*? corrected to /, '') : '';
+    const error = errors[i];
+    const correction = corrections[i];
+    $(id + '-error').textContent = error ? capitalized(error.message) : '';
+    $(id + '-note').textContent = correction ? capitalized(correction.note) : '';
     if (error) {
       input.setAttribute('aria-invalid', 'true');
     } else {
       input.removeAttribute('aria-invalid');
     }
+    if (correction) {
+      input.dataset.correction = correction.rule;
+    } else {
+      delete input.dataset.correction;
+    }
     const described = [];
     if (error) described.push(id + '-error');
-    if (note) described.push(id + '-note');
+    if (correction) described.push(id + '-note');
     if (described.length) {
       input.setAttribute('aria-describedby', described.join(' '));
     } else {

@@ -51,38 +51,40 @@ class PageObserver : public RunObserver {
   const val* progress_;
 };
 
-/// Placeholders that always read, put in place of a field that does not so
-/// that the fields after it are still checked.
-constexpr std::array<std::string_view, 5> kPlaceholders = {"100", "1", "2", "0.95", "0.9"};
-
-/// Reads the five fields as kestor-oc reads its five arguments. Fills
-/// `errors` with the message of each field that does not read (empty for one
-/// that does); the command is kRun iff every field reads.
-OcCommand read_fields(std::array<std::string, 5> fields, std::array<std::string, 5>& errors) {
-  for (std::size_t round = 0; round <= fields.size(); ++round) {
-    std::vector<std::string_view> args = {"--"};
-    for (const std::string& f : fields) args.push_back(f);
-    OcCommand command = parse_command_line(args);
-    if (command.action == OcCommand::Action::kRun) {
-      if (round == 0) return command;
-      break;  // every field read but for the ones replaced
-    }
-    // Each message begins with the value's name and a colon.
-    std::size_t index = 0;
-    while (index < kValueNames.size() &&
-           command.error.rfind(std::string(kValueNames[index]) + ":", 0) != 0) {
-      ++index;
-    }
-    if (index == kValueNames.size()) {
-      errors[0] = command.error;
-      break;
-    }
-    errors[index] = command.error.substr(kValueNames[index].size() + 2);
-    fields[index] = std::string(kPlaceholders[index]);
+/// The usage errors of the five fields, one {field, index, kind, given,
+/// message} for each field that does not read, the message without the
+/// value's name.
+val field_error_list(const std::vector<FieldError>& field_errors) {
+  val list = val::array();
+  for (const FieldError& e : field_errors) {
+    val entry = val::object();
+    entry.set("field", std::string(field_name(e.field)));
+    entry.set("index", static_cast<int>(e.field));
+    entry.set("kind", std::string(field_error_kind_name(e.kind)));
+    entry.set("given", e.given);
+    entry.set("message", field_error_text(e));
+    list.call<void>("push", entry);
   }
-  OcCommand failed;
-  failed.action = OcCommand::Action::kError;
-  return failed;
+  return list;
+}
+
+/// The corrections, one {field, index, given, used, rule, note} for each
+/// value changed: the value as typed, the value the plan uses, the rule, and
+/// the note without the value's name and the value given.
+val correction_list(const OcCommand& command, const CorrectedParameters& corrected) {
+  val list = val::array();
+  for (const Correction& c : corrected.corrections) {
+    const std::size_t index = static_cast<std::size_t>(c.field);
+    val entry = val::object();
+    entry.set("field", std::string(field_name(c.field)));
+    entry.set("index", static_cast<int>(index));
+    entry.set("given", command.given[index]);
+    entry.set("used", c.used);
+    entry.set("rule", std::string(correction_rule_name(c.rule)));
+    entry.set("note", correction_text(c));
+    list.call<void>("push", entry);
+  }
+  return list;
 }
 
 const char* end_name(DesignEnd end) {
@@ -105,17 +107,15 @@ val typed_copy(const char* type, const std::vector<T>& values) {
 
 /// Designs and evaluates the plan of the five fields, calling `progress`
 /// (a function or null) with the sample size the search has reached. The result holds
-/// `errors` (five strings, empty for a field that reads) and, when every
-/// field reads, the corrected values, one correction note per field, the
-/// plan's steps, its evaluation, the summary and the chart.
+/// `fieldErrors` (empty when every field reads) and, when every field reads,
+/// the corrected values, the corrections, the plan's steps, its evaluation,
+/// the summary and the chart.
 val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject,
            val progress) {
-  std::array<std::string, 5> errors;
-  const OcCommand command = read_fields({N, K1, K2, accept, reject}, errors);
+  const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
+  const OcCommand command = command_of_values(fields);
   val result = val::object();
-  val error_list = val::array();
-  for (const std::string& e : errors) error_list.call<void>("push", e);
-  result.set("errors", error_list);
+  result.set("fieldErrors", field_error_list(command.field_errors));
   if (command.action != OcCommand::Action::kRun) return result;
 
   // The run as kestor-oc --compare does it, on one thread; `progress`, a
@@ -130,18 +130,7 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   const SamplingPlan& plan = lot.design.plan;
   const Evaluation& evaluation = lot.evaluation;
 
-  // One note per field, each without the value's name that begins it.
-  std::array<std::string, 5> notes;
-  for (const std::string& note : correction_notes(command, lot.corrected)) {
-    for (std::size_t i = 0; i < kValueNames.size(); ++i) {
-      if (note.rfind(std::string(kValueNames[i]) + " ", 0) == 0) {
-        notes[i] = note.substr(kValueNames[i].size() + 1);
-      }
-    }
-  }
-  val note_list = val::array();
-  for (const std::string& n : notes) note_list.call<void>("push", n);
-  result.set("notes", note_list);
+  result.set("corrections", correction_list(command, lot.corrected));
 
   val params = val::object();
   params.set("N", p.N);

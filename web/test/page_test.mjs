@@ -170,39 +170,73 @@ async function main() {
     await page.fill('#K1', '2');
     await page.fill('#K2', '10');
 
-    // A correction shows beside the field it changes.
-    await page.fill('#K1', '0');
-    await page.waitForFunction(() => document.getElementById('K1-note').textContent !== '');
-    const note = await page.textContent('#K1-note');
-    check(/corrected to 1/i.test(note), 'K1 0 shows its correction to 1: "' + note + '"');
-    await page.fill('#K1', '2');
+    // What the page shows beside each field: its correction (the note and
+    // the rule in data-correction) or its error (the message and
+    // aria-invalid), each tied to the field by aria-describedby.
+    const fieldMarks = () => page.evaluate(() =>
+      Object.fromEntries(['N', 'K1', 'K2', 'accept', 'reject'].map((id) => {
+        const input = document.getElementById(id);
+        return [id, { rule: input.dataset.correction ?? null, invalid: input.getAttribute('aria-invalid'),
+                      described: input.getAttribute('aria-describedby'),
+                      note: document.getElementById(id + '-note').textContent,
+                      error: document.getElementById(id + '-error').textContent }];
+      })));
+    const unmarked = (m) => m.rule === null && m.invalid === null && m.described === null &&
+                            m.note === '' && m.error === '';
 
-    // A value that is not a number: its message, tied to the field, and the
-    // last plan stands.
+    // Two corrections at once, each beside its field: K1 0 is raised into
+    // 1..N - 1 with N = 60, REJECT 1.2 capped at 1.
+    await page.fill('#K1', '0');
+    await page.fill('#reject', '1.2');
+    await page.waitForFunction(() => document.getElementById('reject-note').textContent !== '');
+    let marks = await fieldMarks();
+    check(marks.K1.rule === 'K1-range' && marks.K1.note === 'Corrected to 1: K1 is 1 to N - 1 = 59' &&
+          marks.K1.described === 'K1-note' && marks.K1.invalid === null,
+          'K1 0 carries its correction: "' + marks.K1.note + '" (' + marks.K1.rule + ')');
+    check(marks.reject.rule === 'probability-at-most-1' &&
+          marks.reject.note === 'Corrected to 1: a probability is at most 1' && marks.reject.described === 'reject-note',
+          'REJECT 1.2 carries its own: "' + marks.reject.note + '" (' + marks.reject.rule + ')');
+    check(unmarked(marks.N) && unmarked(marks.K2) && unmarked(marks.accept), 'the fields left as they were carry no mark');
+    await page.fill('#K1', '2');
+    await page.waitForFunction(() => document.getElementById('K1-note').textContent === '');
+    marks = await fieldMarks();
+    check(unmarked(marks.K1) && marks.reject.rule === 'probability-at-most-1',
+          'K1 made valid again loses its mark and note; REJECT keeps its own');
+    await page.fill('#reject', '0.90');
+    await page.waitForFunction(() => document.getElementById('reject-note').textContent === '');
+    check(unmarked((await fieldMarks()).reject), 'and so does REJECT when it is 0.90 again');
+
+    // Values that do not read: each field its own message, the others still
+    // checked, and the last plan stands.
     const before = (await pagePlan(page)).rows;
     await page.fill('#K2', '1O');
-    const invalid = await page.evaluate(() => {
-      const input = document.getElementById('K2');
-      const ids = (input.getAttribute('aria-describedby') || '').split(' ');
-      return { flag: input.getAttribute('aria-invalid'),
-               message: ids.map((id) => document.getElementById(id)?.textContent || '').join(' ') };
-    });
-    check(invalid.flag === 'true', 'K2 "1O" is marked aria-invalid="true"');
-    check(/not a whole number/.test(invalid.message), 'its message is tied to it: "' + invalid.message + '"');
-    check(samePlan((await pagePlan(page)).rows, before.map((r) => r)), 'the last plan stands');
-    await page.fill('#accept', 'x');
-    check(await page.getAttribute('#accept', 'aria-invalid') === 'true', 'accept "x" is marked too');
-    await page.fill('#accept', '0.95');
+    await page.fill('#accept', 'x');  // a lot of 60: the page answers within the input event
+    marks = await fieldMarks();
+    check(marks.K2.invalid === 'true' && marks.K2.error === "'1O' is not a whole number" &&
+          marks.K2.described === 'K2-error', 'K2 "1O" is marked aria-invalid and tied to its message: "' +
+          marks.K2.error + '"');
+    check(marks.accept.invalid === 'true' && marks.accept.error === "'x' is not a decimal number" &&
+          marks.accept.described === 'accept-error', 'accept "x" at the same time has its own: "' +
+          marks.accept.error + '"');
+    check(unmarked(marks.N) && unmarked(marks.K1) && unmarked(marks.reject), 'the fields that read are not marked');
+    check(samePlan((await pagePlan(page)).rows, before), 'the last plan stands');
     // A lot beyond any 32-bit count is refused, never wrapped into range
-    // (a long holds 32 bits in WebAssembly).
+    // (a long holds 32 bits in WebAssembly); K2 stays marked beside it.
+    await page.fill('#accept', '0.95');
     await page.fill('#N', '4294967396');
     await page.waitForFunction(() => document.getElementById('N').getAttribute('aria-invalid') === 'true');
-    check(samePlan((await pagePlan(page)).rows, before.map((r) => r)), 'N 4294967396 is refused, the plan stands');
+    marks = await fieldMarks();
+    check(marks.N.error === '4294967396 is outside -2147483648..2147483647' && marks.K2.invalid === 'true' &&
+          unmarked(marks.accept), 'N 4294967396 is refused beside K2: "' + marks.N.error + '"');
+    check(samePlan((await pagePlan(page)).rows, before), 'N 4294967396 is refused, the plan stands');
     await page.fill('#N', '100');
-    await page.fill('#accept', '0.95');
     await page.fill('#K2', '10');
-    await page.waitForFunction(() => !document.getElementById('K2').hasAttribute('aria-invalid'));
-    check(true, 'a corrected field loses its mark');
+    await page.waitForFunction(() => document.getElementById('K2-error').textContent === '');
+    marks = await fieldMarks();
+    check(Object.values(marks).every(unmarked), 'every field made valid again loses its mark and message');
+    const valid = modelPlan(['100', '2', '10', '0.95', '0.90']);
+    await waitForPlan(page, valid[0][0], valid[valid.length - 1][0]);
+    check(samePlan((await pagePlan(page)).rows, valid), 'and the plan of 100 2 10 0.95 0.90 is shown');
 
     // The simulation: the path ends where the plan decides, and not before.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
