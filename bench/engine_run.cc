@@ -52,18 +52,18 @@ class TracingObserver final : public SearchObserver {
 
 }  // namespace
 
-SearchTrace trace_engine(const Workload& workload, SearchEnd* end, const RatioVisitor& visit) {
+SearchTrace trace_engine(const Workload& workload, DesignEnd* end, const RatioVisitor& visit) {
   PlanState state;
   FactorLedger ledger;
   TracingObserver observer(workload, state, ledger, visit);
   PlanSearch search(workload.params, state, ledger, observer);
-  const SearchEnd how = search.run();
+  const DesignEnd how = search.run();
   observer.close();
   if (end != nullptr) *end = how;
   return observer.trace;
 }
 
-SearchEnd run_engine(const Workload& workload, FactorLedger& ledger, PlanState& state) {
+DesignEnd run_engine(const Workload& workload, FactorLedger& ledger, PlanState& state) {
   state = PlanState{};
   HaltingObserver observer(workload.last_sample_size);
   PlanSearch search(workload.params, state, ledger, observer);

@@ -30,10 +30,10 @@ using RatioVisitor = std::function<void(const FactorLedger& ledger, double spr)>
 
 /// Runs the engine's search over `workload`, recording each sample size.
 /// `visit`, when given, sees every judged ratio.
-SearchTrace trace_engine(const Workload& workload, SearchEnd* end = nullptr,
+SearchTrace trace_engine(const Workload& workload, DesignEnd* end = nullptr,
                          const RatioVisitor& visit = {});
 
 /// Runs the search once with a HaltingObserver; returns how it ended.
-SearchEnd run_engine(const Workload& workload, FactorLedger& ledger, PlanState& state);
+DesignEnd run_engine(const Workload& workload, FactorLedger& ledger, PlanState& state);
 
 }  // namespace kestor::bench

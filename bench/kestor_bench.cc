@@ -69,7 +69,7 @@ class CollectingReporter final : public benchmark::ConsoleReporter {
 /// Traces the engine and both peers over `w`; false, with the first
 /// difference printed, unless all agree and the floor reproduces every ratio.
 bool check(Prepared& w) {
-  SearchEnd end;
+  DesignEnd end;
   std::vector<double> sprs;
   bool packed_all = true;
   w.trace = trace_engine(w.workload, &end, [&](const FactorLedger& ledger, double spr) {
@@ -77,7 +77,7 @@ bool check(Prepared& w) {
     packed_all = w.packed.add(ledger) && packed_all;
   });
   const char* name = w.workload.name;
-  if (end == SearchEnd::kExhausted) w.budget = w.trace.ratios;
+  if (end == DesignEnd::kExhausted) w.budget = w.trace.ratios;
   const int16_t last = w.trace.samples.empty() ? 0 : w.trace.samples.back().n;
   if (w.workload.expected_end != 0 && last != w.workload.expected_end) {
     std::printf("%s: the engine's run ends at sample size %d, not %d\n", name, last,

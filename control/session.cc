@@ -43,14 +43,14 @@ int Session::run(ByteSource& answers) {
   if (!wait_key()) return finish();
 
   PlanSearch search(params_, state_, ledger_, *this);
-  const SearchEnd end = search.run();
+  const DesignEnd end = search.run();
   report_exhausted(end);
   return finish();
 }
 
-void Session::report_exhausted(SearchEnd end) {
+void Session::report_exhausted(DesignEnd end) {
   switch (end) {
-    case SearchEnd::kExhausted:
+    case DesignEnd::kExhausted:
       switch (ledger_.exhausted()) {
         case Exhausted::kFactorSlots:
           console_.print("\n\n\tAbort with n & d factors %d %d", {ledger_.nfac(), ledger_.dfac()});
@@ -65,11 +65,11 @@ void Session::report_exhausted(SearchEnd end) {
           break;
       }
       break;
-    case SearchEnd::kSampleSizeLimit:
-      console_.print("\n\n\tAbort at sample size %d.", {kLastSampleSize});
+    case DesignEnd::kLotEnd:
+      // Open after sample size 32767, or halted on request.
+      if (state_.aborted != 0) console_.print("\n\n\tAbort at sample size %d.", {kLastSampleSize});
       break;
-    case SearchEnd::kComplete:
-    case SearchEnd::kHalted:
+    case DesignEnd::kComplete:
       break;
   }
 }

@@ -65,7 +65,7 @@ class Session final : public SearchObserver, public InterruptPoint {
   /// end the run at an interrupt prompt.
   bool wait_key();
   /// The console message of a capacity that ran out.
-  void report_exhausted(SearchEnd end);
+  void report_exhausted(DesignEnd end);
   /// True iff the report reached its file in full and the file can still be
   /// found; otherwise says why on standard error.
   bool report_kept(std::string_view name, const ReportStream& stream);

@@ -36,19 +36,12 @@ PlanDesign design_classic_plan(const PlanParameters& params) {
   PlanRecorder recorder(state, design.plan);
   FactorLedger ledger(&recorder);
   PlanSearch search(params, state, ledger, recorder);
-  switch (search.run()) {
-    case SearchEnd::kComplete:
-      design.end = DesignEnd::kComplete;
-      break;
-    case SearchEnd::kExhausted:
-      design.end = DesignEnd::kExhausted;
-      design.exhausted = ledger.exhausted();
-      design.abort_sample_size = state.n;
-      break;
-    case SearchEnd::kHalted:           // sample size N + 1 refused
-    case SearchEnd::kSampleSizeLimit:  // N = 32767 passed
-      design.end = DesignEnd::kLotEnd;
-      break;
+  // The recorder's refusal of sample size N + 1, like sample size 32767
+  // passed when N is 32767, ends the search at the lot's end.
+  design.end = search.run();
+  if (design.end == DesignEnd::kExhausted) {
+    design.exhausted = ledger.exhausted();
+    design.abort_sample_size = state.n;
   }
   design.nfac = ledger.nfac();
   design.dfac = ledger.dfac();

@@ -18,6 +18,21 @@
 
 namespace kestor {
 
+OcPoint oc_point(const LotOutcome& outcome, int64_t lot_size, int32_t last_sample_size) {
+  const double N = static_cast<double>(lot_size);
+  OcPoint point;
+  point.k = outcome.k;
+  point.p_accept = outcome.accept;
+  point.p_reject = outcome.reject;
+  point.p_undecided = outcome.undecided;
+  // An undecided run has inspected the last sample size; rejected and
+  // undecided lots are then inspected in full.
+  point.asn = outcome.decided_items + outcome.undecided * static_cast<double>(last_sample_size);
+  point.aoq = outcome.accept_outgoing / N;
+  point.ati = outcome.accept_items + (outcome.reject + outcome.undecided) * N;
+  return point;
+}
+
 OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace) {
   const int64_t N = plan.lot_size();
   const int32_t last = plan.last_sample_size();
@@ -121,15 +136,15 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
     const double* p = now - base;
     for (int64_t d = lo; d <= hi; ++d) undecided += p[d];
   }
-  OcPoint point;
-  point.k = k;
-  point.p_accept = accept;
-  point.p_reject = reject;
-  point.p_undecided = undecided;
-  point.asn = accept_items + reject_items + undecided * static_cast<double>(last);
-  point.aoq = accept_outgoing / static_cast<double>(N);
-  point.ati = accept_items + (reject + undecided) * static_cast<double>(N);
-  return point;
+  LotOutcome outcome;
+  outcome.k = k;
+  outcome.accept = accept;
+  outcome.reject = reject;
+  outcome.undecided = undecided;
+  outcome.decided_items = accept_items + reject_items;
+  outcome.accept_items = accept_items;
+  outcome.accept_outgoing = accept_outgoing;
+  return oc_point(outcome, N, last);
 }
 
 std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32_t> ks,

@@ -44,6 +44,25 @@ struct OcPoint {
   double ati = 0.0;
 };
 
+/// What an evaluation gathers for one lot over the runs that end each way,
+/// from which every figure of its OcPoint follows.
+struct LotOutcome {
+  int32_t k = 0;
+  double accept = 0.0;     ///< P(accept).
+  double reject = 0.0;     ///< P(reject).
+  double undecided = 0.0;  ///< P(no decision by the last sample size).
+  /// E[n on a decision]: the items inspected over the runs that accept or
+  /// reject.
+  double decided_items = 0.0;
+  double accept_items = 0.0;     ///< E[n on acceptance].
+  double accept_outgoing = 0.0;  ///< E[k - d on acceptance].
+};
+
+/// The OcPoint of `outcome` for a lot of `lot_size` items under a plan whose
+/// last sample size is `last_sample_size`: ASN, AOQ and ATI as OcPoint
+/// defines them.
+OcPoint oc_point(const LotOutcome& outcome, int64_t lot_size, int32_t last_sample_size);
+
 /// Scratch storage of evaluate_lot(), reused from one k to the next: the
 /// probabilities of the undecided counts before and after a draw, each as
 /// long as the widest window of undecided counts met so far plus two.

@@ -6,15 +6,9 @@
 
 #include "engine/factor_ledger.h"
 #include "engine/plan.h"
+#include "engine/plan_types.h"
 
 namespace kestor {
-
-/// How a design ended.
-enum class DesignEnd : int8_t {
-  kComplete,   ///< The plan closes at its last sample size.
-  kLotEnd,     ///< Sample size N passed without the plan closing.
-  kExhausted,  ///< A capacity of the classic ratio arithmetic ran out.
-};
 
 struct PlanDesign {
   SamplingPlan plan;

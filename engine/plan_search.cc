@@ -25,7 +25,7 @@ bool PlanSearch::evaluate() {
   return true;
 }
 
-SearchEnd PlanSearch::run() {
+DesignEnd PlanSearch::run() {
   const int N = params_.N;
   const int K1 = params_.K1;
   const int K2 = params_.K2;
@@ -37,7 +37,7 @@ SearchEnd PlanSearch::run() {
   s.n = 1;
   if (!enter(N - K2, +1) || !enter(N - K1, -1)) {
     s.aborted = 1;
-    return SearchEnd::kExhausted;
+    return DesignEnd::kExhausted;
   }
   s.aborted = 0;
   observer_.search_started();
@@ -45,12 +45,12 @@ SearchEnd PlanSearch::run() {
   for (;;) {
     if (s.n == kLastSampleSize) {
       s.aborted = 1;
-      return SearchEnd::kSampleSizeLimit;
+      return DesignEnd::kLotEnd;
     }
     const int m = s.n;
     if (!enter(N - K2 - m, +1) || !enter(N - K1 - m, -1) || !evaluate()) {
       s.aborted = 1;
-      return SearchEnd::kExhausted;
+      return DesignEnd::kExhausted;
     }
     s.maxlan = 0;
     s.minsrn = kNoRejection;
@@ -59,7 +59,7 @@ SearchEnd PlanSearch::run() {
     // The ratio for no nonconforming items is compared with B only.
     if (s.spr <= B) s.lan = 0;
     s.n = static_cast<int16_t>(m + 1);
-    if (!observer_.sample_size_started(s.n)) return SearchEnd::kHalted;
+    if (!observer_.sample_size_started(s.n)) return DesignEnd::kLotEnd;
     const int n = s.n;
     observer_.ratio_judged(0, s.n, s.spr, s.lan, s.srn, ledger_.hii(), ledger_.zpw());
     ledger_.snapshot();
@@ -69,7 +69,7 @@ SearchEnd PlanSearch::run() {
       if (!enter(K2 - d, +1) || !enter(N - K1 - n + d + 1, +1) || !enter(K1 - d, -1) ||
           !enter(N - K2 - n + d + 1, -1) || !evaluate()) {
         s.aborted = 1;
-        return SearchEnd::kExhausted;
+        return DesignEnd::kExhausted;
       }
       const int16_t count = static_cast<int16_t>(d + 1);
       if (s.spr <= B) {
@@ -85,7 +85,7 @@ SearchEnd PlanSearch::run() {
 
     observer_.sample_size_finished();
     if (classic_plan_row(s.n, s.lan, s.maxlan, s.srn, s.minsrn).closes()) {
-      return SearchEnd::kComplete;
+      return DesignEnd::kComplete;
     }
     ledger_.restore();
   }

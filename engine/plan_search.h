@@ -14,14 +14,6 @@ namespace kestor {
 /// The largest sample size the search evaluates: the 16-bit range ends there.
 inline constexpr int16_t kLastSampleSize = 32767;
 
-/// How a search ended.
-enum class SearchEnd : int8_t {
-  kComplete,         ///< A sample size's rejection number is one above its acceptance number.
-  kExhausted,        ///< The ledger ran out of capacity; state.aborted is 1.
-  kSampleSizeLimit,  ///< Sample size 32767 passed without completing; state.aborted is 1.
-  kHalted,           ///< The observer asked to stop at a sample size line.
-};
-
 /// What the search reports as it goes. The search owns the plan state; the
 /// observer reads it (and the ledger's counters) when it is called.
 class SearchObserver : public LedgerEvents {
@@ -50,8 +42,10 @@ class PlanSearch {
   PlanSearch& operator=(const PlanSearch&) = delete;
 
   /// Runs the search from its start until the plan is complete, a capacity
-  /// runs out or the observer halts it.
-  SearchEnd run();
+  /// runs out or the observer halts it: kComplete, kExhausted, or kLotEnd
+  /// for a halt and for sample size 32767 passed, the latter with
+  /// state.aborted 1.
+  DesignEnd run();
 
  private:
   /// Enters one factor; false iff the ledger ran out of capacity.

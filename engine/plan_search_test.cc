@@ -64,7 +64,7 @@ struct SearchRun {
   PlanState state;
   Recorder recorder;
   FactorLedger ledger;
-  SearchEnd end;
+  DesignEnd end;
 };
 
 /// A plan that never closes goes on past N, to the last 16-bit sample size;
@@ -79,11 +79,11 @@ TEST(PlanSearchTest, EndsAndJudgesAsTheReferencePlans) {
     std::vector<Judged> judged = run.recorder.judged;
     switch (plan.end) {
       case ReferenceEnd::kCloses:
-        EXPECT_EQ(run.end, SearchEnd::kComplete);
+        EXPECT_EQ(run.end, DesignEnd::kComplete);
         EXPECT_EQ(run.state.aborted, 0);
         break;
       case ReferenceEnd::kCapacity:
-        EXPECT_EQ(run.end, SearchEnd::kExhausted);
+        EXPECT_EQ(run.end, DesignEnd::kExhausted);
         EXPECT_EQ(run.ledger.exhausted(), plan.capacity);
         EXPECT_EQ(run.state.n, plan.abort_sample_size);
         EXPECT_EQ(run.state.aborted, 1);
@@ -91,7 +91,8 @@ TEST(PlanSearchTest, EndsAndJudgesAsTheReferencePlans) {
         EXPECT_EQ(run.recorder.shown.empty(), plan.abort_sample_size == 1);
         break;
       case ReferenceEnd::kNeverCloses:
-        EXPECT_EQ(run.end, SearchEnd::kHalted);
+        EXPECT_EQ(run.end, DesignEnd::kLotEnd);
+        EXPECT_EQ(run.state.aborted, 0);  // halted, not past the 16-bit sample sizes
         ASSERT_FALSE(judged.empty());
         EXPECT_EQ(judged.back().n, kEndlessStop);
         for (const Judged& j : judged) EXPECT_EQ(j.rejection, -1) << j.n;

@@ -1,5 +1,6 @@
-// The records that the run frame, the plan search and the two reports share:
-// the corrected plan parameters and the state of the plan search.
+// The records that the run frame, the plan searches and the reports share:
+// the corrected parameters of a lot, the state of the classic plan search and
+// how a search ended.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,16 @@ inline constexpr int16_t kNoRejection = 9999;
 /// The value of an infinite ratio, and of A when alpha is 0.
 inline constexpr double kInfiniteRatio = 9999.999;
 
-/// The five answers of the dialogue, corrected, and the two limits derived
-/// from them. After the dialogue: 2 <= N, 1 <= K1 < K2 <= N,
+/// The parameters of a lot, corrected as the dialogue corrects them, and the
+/// two limits derived from them: 2 <= N, 1 <= K1 < K2 <= N,
 /// 0.5 <= one_minus_alpha <= 1, 0.5 <= one_minus_beta <= 1, B <= 1 <= A.
-struct PlanParameters {
-  int16_t N = 0;
-  int16_t K1 = 0;
-  int16_t K2 = 0;
+/// `Count` holds the three counts: 16 bits for the classic search, 32 for
+/// the exact search and the evaluations.
+template <typename Count>
+struct LotRecord {
+  Count N = 0;
+  Count K1 = 0;
+  Count K2 = 0;
   double one_minus_alpha = 0.0;
   double alpha = 0.0;
   double one_minus_beta = 0.0;
@@ -28,19 +32,26 @@ struct PlanParameters {
   double accept_limit = 0.0;  ///< B: accept K1 when SPR <= B.
 };
 
-/// The parameters of a lot of any size a 32-bit count holds, corrected as
-/// the dialogue corrects them, with the same limits: 2 <= N, 1 <= K1 < K2 <= N.
-struct LotParameters {
-  int32_t N = 0;
-  int32_t K1 = 0;
-  int32_t K2 = 0;
-  double one_minus_alpha = 0.0;
-  double alpha = 0.0;
-  double one_minus_beta = 0.0;
-  double beta = 0.0;
-  double reject_limit = 0.0;  ///< A: reject K1 when SPR >= A.
-  double accept_limit = 0.0;  ///< B: accept K1 when SPR <= B.
-};
+/// The classic search's record: the five answers of the dialogue,
+/// corrected, and the two limits, in 16-bit counts.
+using PlanParameters = LotRecord<int16_t>;
+/// A lot of any size a 32-bit count holds.
+using LotParameters = LotRecord<int32_t>;
+
+/// `lot` with its counts in `To`; the probabilities and limits unchanged.
+/// REQUIRES: each count fits in `To`.
+template <typename To, typename From>
+LotRecord<To> with_counts(const LotRecord<From>& lot) {
+  return {.N = static_cast<To>(lot.N),
+          .K1 = static_cast<To>(lot.K1),
+          .K2 = static_cast<To>(lot.K2),
+          .one_minus_alpha = lot.one_minus_alpha,
+          .alpha = lot.alpha,
+          .one_minus_beta = lot.one_minus_beta,
+          .beta = lot.beta,
+          .reject_limit = lot.reject_limit,
+          .accept_limit = lot.accept_limit};
+}
 
 /// The largest lot the classic 16-bit search takes.
 inline constexpr int32_t kClassicLotLimit = 32767;
@@ -48,18 +59,23 @@ inline constexpr int32_t kClassicLotLimit = 32767;
 /// The lot's parameters in the classic search's 16-bit form.
 /// REQUIRES: lot.N <= kClassicLotLimit.
 inline PlanParameters classic_parameters(const LotParameters& lot) {
-  PlanParameters p;
-  p.N = static_cast<int16_t>(lot.N);
-  p.K1 = static_cast<int16_t>(lot.K1);
-  p.K2 = static_cast<int16_t>(lot.K2);
-  p.one_minus_alpha = lot.one_minus_alpha;
-  p.alpha = lot.alpha;
-  p.one_minus_beta = lot.one_minus_beta;
-  p.beta = lot.beta;
-  p.reject_limit = lot.reject_limit;
-  p.accept_limit = lot.accept_limit;
-  return p;
+  return with_counts<int16_t>(lot);
 }
+
+/// How a plan search ended, the classic one or a design's.
+enum class DesignEnd : int8_t {
+  /// The plan closes at its last sample size: there the rejection number is
+  /// one above the acceptance number.
+  kComplete,
+  /// The search stopped with the plan still open after the last sample size
+  /// it judged: for a design, the lot's size N. The classic search stops so
+  /// at sample size 32767, where its 16-bit counts end (state.aborted is 1
+  /// then), or before a sample size its observer refuses; its design refuses
+  /// N + 1.
+  kLotEnd,
+  /// A capacity of the classic ratio arithmetic ran out; state.aborted is 1.
+  kExhausted,
+};
 
 /// The plan search's state, read by the reports and by the finish sequence.
 /// Every field is 0 until the search sets it.

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/comparison_plans.h"
 #include "engine/evaluation.h"
 #include "engine/plan_types.h"
+#include "engine/single_plan.h"
 #include "engine/verdict.h"
+#include "engine/wald_plan.h"
 
 namespace kestor {
 

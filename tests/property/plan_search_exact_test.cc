@@ -156,8 +156,8 @@ void check_lot(const Binomials& c, const PlanParameters& p, Tally& tally) {
   PlanState state;
   RowRecorder recorder(last_size);
   FactorLedger ledger(&recorder);
-  const SearchEnd end = PlanSearch(p, state, ledger, recorder).run();
-  ASSERT_TRUE(end == SearchEnd::kComplete || end == SearchEnd::kHalted)
+  const DesignEnd end = PlanSearch(p, state, ledger, recorder).run();
+  ASSERT_TRUE(end == DesignEnd::kComplete || end == DesignEnd::kLotEnd)
       << "ended " << static_cast<int>(end);
   ASSERT_EQ(recorder.notices, 0);
   ExactLot exact(c, p, tally);
@@ -168,7 +168,7 @@ void check_lot(const Binomials& c, const PlanParameters& p, Tally& tally) {
         << "the search ended after sample size " << n - 1 << ", which leaves the plan open";
     ASSERT_EQ(recorder.started[n - 2], n);
     if (n > last_size) {
-      ASSERT_EQ(end, SearchEnd::kHalted);
+      ASSERT_EQ(end, DesignEnd::kLotEnd);
       ASSERT_EQ(recorder.started.size(), static_cast<std::size_t>(n - 1));
       break;
     }
@@ -196,7 +196,7 @@ void check_lot(const Binomials& c, const PlanParameters& p, Tally& tally) {
     }
     const bool complete = lan >= 0 && srn != kNoRejection && minsrn - maxlan == 1;
     if (complete) {
-      ASSERT_EQ(end, SearchEnd::kComplete) << "complete at n " << n;
+      ASSERT_EQ(end, DesignEnd::kComplete) << "complete at n " << n;
       ASSERT_EQ(state.n, n);
       ASSERT_EQ(recorder.started.size(), static_cast<std::size_t>(n - 1));
       ++tally.complete;
@@ -204,7 +204,7 @@ void check_lot(const Binomials& c, const PlanParameters& p, Tally& tally) {
     }
   }
   ASSERT_EQ(next, recorder.rows.size()) << "rows beyond the last sample size";
-  if (end == SearchEnd::kHalted) ++tally.given_up;
+  if (end == DesignEnd::kLotEnd) ++tally.given_up;
   if (p.alpha == 0.0) ++tally.with_infinite_A;
 }
 
