@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,11 +150,7 @@ TEST(OcCliTest, CorrectionsAreNotedOneLineEachAndTheRunGoesOn) {
   ScratchDir dir;
   const BatchResult run = run_oc(dir, {"1", "0", "-4", "0.3", "1.5"});
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::regex note("kestor-oc: [^\n]+\n");
-  EXPECT_EQ(std::distance(std::sregex_iterator(run.err.begin(), run.err.end(), note),
-                          std::sregex_iterator()),
-            5)
-      << escaped(run.err);
+  EXPECT_EQ(count_matches(run.err, "kestor-oc: [^\n]+\n"), 5u) << escaped(run.err);
   EXPECT_TRUE(contains(run.err, "kestor-oc: N 1 corrected to 2: "));
 }
 
@@ -203,7 +198,7 @@ TEST(OcCliTest, PlanTableHasARowPerSampleSize) {
   const std::vector<std::string> rows = lines_of(plan);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    EXPECT_TRUE(std::regex_match(rows[i], std::regex(n + ",[0-9]*,[0-9]*")))
+    EXPECT_TRUE(matches(rows[i], "^" + n + ",[0-9]*,[0-9]*$"))
         << "'" << rows[i] << "' where sample size " << n << " was expected";
   }
 }

@@ -115,9 +115,8 @@ TEST(OcOutputFilesTest, LinkKeepsPointingAtTheNewFileAndAStreamIsWrittenInPlace)
   to_file.stdout_path = dir.in_work("both.txt");
   const BatchResult both = run_oc(dir, Args{"--plan", "/dev/stdout"} + kLot, to_file);
   EXPECT_EQ(both.status, 0) << both.err;
-  EXPECT_TRUE(
-      matches(read_file(dir.in_work("both.txt")).value_or(""),
-              "^Lot size N = 100[\\s\\S]*\nn,acceptance,rejection\n2,,2\n[\\s\\S]*\n53,2,3\n$"));
+  EXPECT_TRUE(matches(read_file(dir.in_work("both.txt")).value_or(""),
+                      "^Lot size N = 100.*\nn,acceptance,rejection\n2,,2\n.*\n53,2,3\n$"));
   EXPECT_EQ(list_dir(dir.work()),
             (std::vector<std::string>{"both.txt", "good_plan.csv", "link.csv"}));
 }

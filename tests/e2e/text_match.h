@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,14 @@ namespace kestor::e2e {
 /// Succeeds iff `part` occurs in `text`.
 ::testing::AssertionResult contains(std::string_view text, std::string_view part);
 
-/// Succeeds iff the ECMAScript regular expression `pattern` matches part of
-/// `text`; ^ and $ stand for the text's start and end.
+/// Succeeds iff the POSIX extended regular expression `pattern` matches
+/// part of `text`. A line break is an ordinary character: `.` and a negated
+/// bracket match it unless they name it, and ^ and $ stand for the text's
+/// start and end only.
 ::testing::AssertionResult matches(const std::string& text, const std::string& pattern);
+
+/// How many times `pattern`, as matches() reads it, matches `text`, each
+/// match starting where the one before ended.
+std::size_t count_matches(const std::string& text, const std::string& pattern);
 
 }  // namespace kestor::e2e
