@@ -96,6 +96,9 @@ BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers
   const std::string err_path = dir.root() + "/stderr";
   write_file(answers_path, answers);
   std::vector<char*> argv = program_argv(args);
+  if (!options.program.empty()) argv[0] = const_cast<char*>(options.program.c_str());
+  const char* const program = options.program.empty() ? KESTOR_BINARY : options.program.c_str();
+  const std::string& stdout_file = options.stdout_path.empty() ? out_path : options.stdout_path;
   BatchResult result;
 
   const bool piped = options.file_size_limit.has_value();
@@ -110,8 +113,9 @@ BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers
     // Only async-signal-safe calls from here to the exec.
     ::setsid();
     const int in = ::open(answers_path.c_str(), O_RDONLY);
-    const int out =
-        piped ? out_pipe[1] : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = piped && options.stdout_path.empty()
+                        ? out_pipe[1]
+                        : ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err =
         piped ? err_pipe[1] : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::chdir(dir.work().c_str()) != 0) ::_exit(126);
@@ -125,14 +129,14 @@ BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers
     if (options.close_stdout) ::close(STDOUT_FILENO);
     if (options.close_stderr) ::close(STDERR_FILENO);
     if (piped) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      ::signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
       struct rlimit limit;
       ::getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = *options.file_size_limit;
       if (limit.rlim_max < limit.rlim_cur) limit.rlim_max = limit.rlim_cur;
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
-    ::execv(KESTOR_BINARY, argv.data());
+    ::execv(program, argv.data());
     ::_exit(127);
   }
   if (piped) {
@@ -152,10 +156,16 @@ BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers
   }
   result.status = reap(pid, timeout_ms);
   if (!piped) {
-    result.out = read_file(out_path).value_or("");
+    if (options.stdout_path.empty()) result.out = read_file(out_path).value_or("");
     result.err = read_file(err_path).value_or("");
   }
   return result;
+}
+
+BatchResult run_oc(const ScratchDir& dir, const std::vector<std::string>& args,
+                   BatchOptions options) {
+  options.program = KESTOR_OC_BINARY;
+  return run_without_terminal(dir, "", args, options);
 }
 
 }  // namespace kestor::e2e

@@ -33,10 +33,20 @@ BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers
 
 /// The conditions of a run that tests of faults set up.
 struct BatchOptions {
-  /// Set: the largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
-  /// ignored, so that a write beyond it fails with EFBIG. Standard output and
-  /// error then reach the test through pipes, which the limit does not bind.
+  /// The program to run; empty: kestor.
+  std::string program;
+  /// Not empty: standard output goes to this file, opened for writing and
+  /// truncated, instead of being captured.
+  std::string stdout_path;
+  /// Set: the largest file the program may write (RLIMIT_FSIZE). Standard
+  /// output and error then reach the test through pipes, which the limit
+  /// does not bind.
   std::optional<rlim_t> file_size_limit;
+  /// With file_size_limit: SIGXFSZ ignored, so that a write beyond the limit
+  /// fails with EFBIG. False: SIGXFSZ at its default disposition, as a
+  /// shell's `ulimit -f` leaves it, which ends the program at such a write
+  /// unless the program deals with the signal itself.
+  bool ignore_sigxfsz = true;
   /// The program starts with these standard descriptors closed.
   bool close_stdin = false;
   bool close_stdout = false;
@@ -47,6 +57,11 @@ struct BatchOptions {
 /// run_without_terminal() under `options`.
 BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers,
                                  const std::vector<std::string>& args, const BatchOptions& options);
+
+/// kestor-oc run in `dir.work()` with `args`, as run_without_terminal() runs
+/// kestor under `options`, standard input empty.
+BatchResult run_oc(const ScratchDir& dir, const std::vector<std::string>& args,
+                   BatchOptions options = {});
 
 /// The status of a child that waitpid() reported.
 int exit_status_of(int wait_status);

@@ -1,0 +1,372 @@
+// kestor-oc run as a user runs it, without a terminal: its usage errors,
+// --help and --version, the summary, the verdict and --strict, the CSV, the
+// chart and the plan table, --k, --compare and --also.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/batch_run.h"
+#include "tests/e2e/report_lines.h"
+#include "tests/e2e/scratch_dir.h"
+#include "tests/e2e/text_match.h"
+
+namespace kestor::e2e {
+namespace {
+
+using Args = std::vector<std::string>;
+
+/// The lot most runs design for: N 100, K1 2, K2 10, 1-alpha 0.95, 1-beta
+/// 0.90. Its exact plan closes at sample size 53.
+const Args kLot = {"100", "2", "10", "0.95", "0.90"};
+
+Args operator+(Args head, const Args& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+std::string command_line(const Args& args) {
+  std::string line = "kestor-oc";
+  for (const std::string& arg : args) line += " " + arg;
+  return line;
+}
+
+/// The lines of `text`, each without its LF; a last line without one counts.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+/// The text up to the first comma of each line of `text` after the header.
+std::vector<std::string> first_fields(const std::string& text) {
+  std::vector<std::string> fields;
+  const std::vector<std::string> lines = lines_of(text);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    fields.push_back(lines[i].substr(0, lines[i].find(',')));
+  }
+  return fields;
+}
+
+/// A usage error's standard error: a line that names the argument (holding
+/// `message`), then one that points to --help.
+::testing::AssertionResult usage_error(const std::string& err, const std::string& message) {
+  const std::size_t line_end = err.find('\n');
+  const std::string first = err.substr(0, line_end);
+  if (!first.starts_with("kestor-oc: ") || first.find(message) == std::string::npos ||
+      line_end == std::string::npos ||
+      err.substr(line_end + 1) != "Try 'kestor-oc --help' for more information.\n") {
+    return ::testing::AssertionFailure()
+           << "expected a line with '" << message << "' and the --help line, got:\n"
+           << escaped(err);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(OcCliTest, HelpAndVersion) {
+  ScratchDir dir;
+  const BatchResult help = run_oc(dir, {"--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_TRUE(matches(help.out,
+                      "^Usage: kestor-oc \\[--classic\\] \\[--k LIST\\] \\[--csv FILE\\] \\[--svg "
+                      "FILE\\] \\[--plan FILE\\]\n +\\[--strict\\] \\[--compare\\] N K1 K2 ACCEPT "
+                      "REJECT\n +\\[--also N K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n"));
+  const BatchResult version = run_oc(dir, {"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
+}
+
+// On standard error a line that names the argument and one that points to
+// --help; status 2, nothing on standard output and no file written.
+TEST(OcCliTest, UsageErrorsWriteNothingButTheirMessage) {
+  ScratchDir dir;
+  const std::string dup = dir.in_work("dup");
+  const Args values = {"100", "2", "10", "0.95", "0.9"};
+  struct Case {
+    Args args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"100", "2", "10", "0.95"}, "missing argument REJECT"},
+      {{"100", "2", "10", "0.95", "0.9x"}, "REJECT: '0.9x' is not"},
+      {{"2147483648", "2", "10", "0.95", "0.9"},
+       "N: 2147483648 is outside -2147483648..2147483647"},
+      {{"--classic", "40000", "2", "10", "0.95", "0.9"}, "N: 40000 is above 32767"},
+      {{"--bogus", "100"}, "unknown option '--bogus'"},
+      {Args{"--csv", dup, "--svg", dup} + values, "options --csv and --svg name the same file"},
+      {Args{"--csv", dup, "--csv", dup + ".2"} + values, "option --csv given twice"},
+      {Args{"--classic"} + values + Args{"--classic"}, "option --classic given twice"},
+      {Args{"--csv", "--svg", dup} + values, "option --csv needs a file name"},
+      {values + Args{"--plan"}, "option --plan needs a file name"},
+      {Args{"--k", "5,x"} + values, "--k: 'x' is not a whole number"},
+      {Args{"--k", "101"} + values, "--k: 101 is outside 0..N = 100"},
+      {Args{"--strict"} + values + Args{"--strict"}, "option --strict given twice"},
+      {{"--strict", "100", "2", "10", "0.95", "0.9", "--also", "100", "2", "10"},
+       "option --also needs five values"},
+      {{"100", "2", "10", "0.95", "0.9", "--also", "1", "2", "x", "0.9", "0.9"},
+       "--also: K2: 'x' is not a whole number"},
+      {Args{"--classic"} + values + Args{"--also", "40000", "2", "10", "0.95", "0.9"},
+       "--also: N: 40000 is above 32767"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    const BatchResult run = run_oc(dir, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(usage_error(run.err, c.message));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(list_dir(dir.work()), std::vector<std::string>{});
+  }
+}
+
+TEST(OcCliTest, RunWritesTheSummaryTheCsvAndTheChart) {
+  ScratchDir dir;
+  const BatchResult run =
+      run_oc(dir, Args{"--csv", dir.in_work("lot.csv"), "--svg=" + dir.in_work("lot.svg")} + kLot);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "The plan closes at sample size 53"));
+  EXPECT_TRUE(matches(run.out, "alpha = P\\(reject \\| k = 2\\) +0\\.05 +0\\.01333"));
+  EXPECT_EQ(run.err, "");
+  // CR LF line ends, and no other: a header and a row for each k = 0..100.
+  const std::string csv = read_file(dir.in_work("lot.csv")).value_or("");
+  EXPECT_TRUE(csv.starts_with("k,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n0,1,0,0,24,0,24\r\n"))
+      << escaped(csv.substr(0, 80));
+  EXPECT_EQ(count(csv, "\r\n"), 102u);
+  EXPECT_EQ(count(csv, "\n"), 102u);
+  const std::string svg = read_file(dir.in_work("lot.svg")).value_or("");
+  EXPECT_TRUE(matches(svg, "^<\\?xml[^\n]*\n<svg xmlns=\"http://www\\.w3\\.org/2000/svg\""));
+  EXPECT_TRUE(svg.ends_with("</svg>\n"))
+      << escaped(svg.substr(svg.size() < 40 ? 0 : svg.size() - 40));
+}
+
+TEST(OcCliTest, CorrectionsAreNotedOneLineEachAndTheRunGoesOn) {
+  ScratchDir dir;
+  const BatchResult run = run_oc(dir, {"1", "0", "-4", "0.3", "1.5"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(count_matches(run.err, "kestor-oc: [^\n]+\n"), 5u) << escaped(run.err);
+  EXPECT_TRUE(contains(run.err, "kestor-oc: N 1 corrected to 2: "));
+}
+
+// The classic search notes its capacity abort, the summary says which
+// sample sizes count and the plan table ends there; the exact search has no
+// capacity to run out of.
+TEST(OcCliTest, OnlyTheClassicSearchRunsOutOfCapacity) {
+  ScratchDir dir;
+  const Args lot = {"3000", "30", "300", "0.95", "0.90"};
+  const BatchResult classic =
+      run_oc(dir, Args{"--classic", "--plan", dir.in_work("classic_plan.csv")} + lot);
+  EXPECT_EQ(classic.status, 0) << classic.err;
+  EXPECT_TRUE(contains(classic.err,
+                       "ran out of capacity at sample size 263: the denominator needs more than "
+                       "100 packed words"));
+  EXPECT_TRUE(contains(classic.out, "covers sample sizes 2 to 263"));
+  const std::vector<std::string> rows =
+      lines_of(read_file(dir.in_work("classic_plan.csv")).value_or(""));
+  // A header and sample sizes 2 to 263.
+  EXPECT_EQ(rows.size(), 263u);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(rows.back().starts_with("263,")) << rows.back();
+
+  const BatchResult exact = run_oc(dir, lot);
+  EXPECT_EQ(exact.status, 0) << exact.err;
+  EXPECT_TRUE(contains(exact.out, "The plan closes at sample size"));
+  EXPECT_EQ(exact.err, "");
+}
+
+// LF line ends, a row per sample size from 2, empty fields where a number is
+// missing. At n = 2 of N 100, K1 2, K2 10 no count accepts and d = 2
+// rejects: R(2, 0) = C(90,2)/C(98,2) = 0.843 and R(2, 1) = 10*90/(2*98) =
+// 4.59 lie between B = 0.105 and A = 18, R(2, 2) = 45 >= A.
+TEST(OcCliTest, PlanTableHasARowPerSampleSize) {
+  ScratchDir dir;
+  const BatchResult run = run_oc(dir, Args{"--plan", dir.in_work("plan.csv")} + kLot);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(
+      run.out,
+      "The plan closes at sample size 53: accept with 2 or fewer nonconforming, reject with 3"));
+  const std::string plan = read_file(dir.in_work("plan.csv")).value_or("");
+  EXPECT_TRUE(plan.starts_with("n,acceptance,rejection\n2,,2\n3,,")) << escaped(plan);
+  EXPECT_TRUE(plan.ends_with("\n53,2,3\n")) << escaped(plan);
+  EXPECT_EQ(plan.find('\r'), std::string::npos);
+  const std::vector<std::string> rows = lines_of(plan);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    EXPECT_TRUE(matches(rows[i], "^" + n + ",[0-9]*,[0-9]*$"))
+        << "'" << rows[i] << "' where sample size " << n << " was expected";
+  }
+}
+
+TEST(OcCliTest, KListEvaluatesOnlyTheKAskedForByRisingKEachOnce) {
+  ScratchDir dir;
+  const BatchResult run =
+      run_oc(dir, Args{"--k", "100,0,5,5", "--csv", dir.in_work("some.csv")} + kLot);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "over the 5 values of k evaluated"));
+  const std::string csv = read_file(dir.in_work("some.csv")).value_or("");
+  EXPECT_TRUE(csv.starts_with("k,")) << escaped(csv);
+  EXPECT_EQ(first_fields(csv), (std::vector<std::string>{"0", "5", "100"}));
+}
+
+// A lot above 20000 items: a grid of 1001 values of k with every k within 50
+// of K1 and of K2, 0 and N; and no progress shown without a terminal, even
+// in a run of about two seconds, which shows a bar at one.
+TEST(OcCliTest, LargeLotIsEvaluatedOnAGridAndNoProgressIsShownWithoutATerminal) {
+  ScratchDir dir;
+  const BatchResult run =
+      run_oc(dir, {"--csv", dir.in_work("grid.csv"), "--svg", dir.in_work("grid.svg"), "30000",
+                   "300", "1500", "0.95", "0.90"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "over the 1001 values of k evaluated, not every k = 0..30000"));
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> rows =
+      first_fields(read_file(dir.in_work("grid.csv")).value_or(""));
+  EXPECT_EQ(rows.size(), 1001u);
+  const std::set<std::string> ks(rows.begin(), rows.end());
+  std::vector<int> wanted = {0, 30000};
+  for (int k = 250; k <= 350; ++k) wanted.push_back(k);
+  for (int k = 1450; k <= 1550; ++k) wanted.push_back(k);
+  for (const int k : wanted) {
+    EXPECT_TRUE(ks.contains(std::to_string(k))) << "grid.csv has no row for k = " << k;
+  }
+  EXPECT_TRUE(read_file(dir.in_work("grid.svg")).value_or("").ends_with("</svg>\n"));
+
+  BatchOptions patient;
+  patient.timeout_ms = 300000;
+  const BatchResult long_run = run_oc(dir, {"15000", "7400", "7500", "0.95", "0.90"}, patient);
+  EXPECT_EQ(long_run.status, 0);
+  EXPECT_EQ(long_run.err, "");
+}
+
+// A file that cannot be written: status 1, the summary and the other file
+// all the same.
+TEST(OcCliTest, FileThatCannotBeOpenedLeavesTheRest) {
+  ScratchDir dir;
+  const std::string missing = dir.in_work("no/such/dir/lot.csv");
+  const BatchResult run =
+      run_oc(dir, Args{"--csv", missing, "--svg", dir.in_work("still.svg")} + kLot);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("kestor-oc: cannot open " + missing + ": ")) << escaped(run.err);
+  EXPECT_TRUE(contains(run.out, "The plan closes at sample size 53"));
+  const BatchResult alone = run_oc(dir, Args{"--svg", dir.in_work("alone.svg")} + kLot);
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(run.out, alone.out);
+  const std::optional<std::string> chart = read_file(dir.in_work("still.svg"));
+  ASSERT_TRUE(chart.has_value()) << "the chart was not written";
+  EXPECT_EQ(*chart, read_file(dir.in_work("alone.svg")));
+}
+
+// The verdict closes the summary. --strict turns a shortfall into status 3;
+// a write failure (status 1) takes precedence. A plan that does not close,
+// or judges nothing, comes from the classic search only: every exact plan
+// closes by n = N.
+TEST(OcCliTest, VerdictAndStrictStatus) {
+  ScratchDir dir;
+  struct Case {
+    Args args;
+    int status;
+    std::vector<std::string> parts;  ///< each somewhere in the summary
+    std::string ending;              ///< the summary's end
+  };
+  const std::vector<Case> cases = {
+      {Args{"--strict"} + kLot,
+       0,
+       {},
+       "\n\nVerdict: the plan meets both risks and decides every lot.\n"},
+      {{"1000", "10", "50", "0.9", "0.9"}, 0, {}, ""},
+      {{"--strict", "1000", "10", "50", "0.9", "0.9"},
+       3,
+       {"Verdict: the plan falls short of what was asked.\n  The actual beta 0.103326 is worse "
+        "than the nominal 0.1 by 0.00333"},
+       ""},
+      {{"--strict", "1000", "900", "999", "0.95", "0.9"},
+       3,
+       {"The actual alpha 0.0503946 is worse than the nominal 0.05 by 0.000395"},
+       ""},
+      {{"--strict", "--classic", "40", "10", "11", "0.999999", "0.9"},
+       3,
+       {"The plan never rejects a lot", "P(undecided) is 0 at K1 = 10 and 0.996381 at K2 = 11"},
+       ""},
+      {{"--strict", "--classic", "32767", "5", "50", "0.95", "0.9"},
+       3,
+       {"The plan judges no sample size"},
+       ""},
+      {{"--strict", "--csv", dir.in_work("no/such/dir/lot.csv"), "1000", "10", "50", "0.9", "0.9"},
+       1,
+       {},
+       ""},
+      {{"20", "1", "2", "0.5", "0.5"}, 0, {"Largest ASN: 2.0000 at k = 0\n"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    const BatchResult run = run_oc(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const std::string& part : c.parts) EXPECT_TRUE(contains(run.out, part));
+    EXPECT_TRUE(run.out.ends_with(c.ending)) << escaped(run.out);
+  }
+}
+
+// One table, a row per plan. The binomial row's figures are those of an
+// exact rational recursion over Wald's plan for this lot (ASN 39.8545 at K1,
+// 31.2426 at K2, alpha 2/990, ATI 40.0485 at K1); the single plan is n = 44,
+// c = 2, found by exact rational search. Truncated at N = 100, Wald's lines
+// leave lots of 4 to 6 nonconforming items undecided, 5 most often: 0.38425
+// by the same exact recursion.
+TEST(OcCliTest, CompareTabulatesTheBinomialAndTheSinglePlan) {
+  ScratchDir dir;
+  const BatchResult run =
+      run_oc(dir, Args{"--compare", "--svg", dir.in_work("compare.svg")} + kLot);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string pattern : {
+           "\nplan +ASN at K1 +ASN at K2 +largest ASN +actual alpha +actual beta +AOQL +ATI at "
+           "K1\n",
+           "\nthis +31.2028 +22.4331 ",
+           "\nbinomial +39.8545 +31.2426 +[0-9.]+ +0.0020202 +0.0435152 +[0-9.]+ +40.0485\n",
+           "\nsingle +44.0000 +44.0000 +44.0000 ",
+           "\n +falls short: leaves lots undecided \\(P = 0 at K1, 0 at K2, up to 0.3842 at k = "
+           "5\\)\\.\n",
+           "n = 44 items; accept when at most c = 2 of them",
+           "\nAt K1 = 2 this plan inspects 31.20 items on average, 8.65 \\(21.7%\\) fewer than "
+           "the binomial plan's 39.85 and 12.80 \\(29.1%\\) fewer than the single plan's "
+           "44.00.\n$",
+       }) {
+    EXPECT_TRUE(matches(run.out, pattern));
+  }
+  const std::string svg = read_file(dir.in_work("compare.svg")).value_or("");
+  EXPECT_TRUE(contains(svg, ">binomial<"));
+  EXPECT_TRUE(contains(svg, ">single<"));
+
+  const BatchResult no_binomial = run_oc(dir, {"--compare", "40", "10", "40", "0.95", "0.90"});
+  EXPECT_EQ(no_binomial.status, 0) << no_binomial.err;
+  EXPECT_TRUE(matches(no_binomial.out, "\nbinomial +not defined: K2 = N"));
+}
+
+// Further plans go on the chart; the summary and the CSV stay the first
+// plan's.
+TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
+  ScratchDir dir;
+  const BatchResult run = run_oc(
+      dir,
+      Args{"--svg", dir.in_work("also.svg"), "--csv", dir.in_work("also.csv")} + kLot +
+          Args{"--also", "200", "4", "20", "0.95", "0.90", "--also", "1", "0", "-4", "0.3", "1.5"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "The plan closes at sample size 53"));
+  EXPECT_TRUE(contains(run.err, "kestor-oc: --also: N 1 corrected to 2: "));
+  EXPECT_TRUE(contains(read_file(dir.in_work("also.svg")).value_or(""),
+                       ">N = 200, K1 = 4, K2 = 20, 0.95/0.9<"));
+  const BatchResult alone = run_oc(dir, Args{"--csv", dir.in_work("lot.csv")} + kLot);
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(run.out, alone.out);
+  const std::optional<std::string> csv = read_file(dir.in_work("also.csv"));
+  ASSERT_TRUE(csv.has_value());
+  EXPECT_EQ(*csv, read_file(dir.in_work("lot.csv")));
+}
+
+}  // namespace
+}  // namespace kestor::e2e
