@@ -16,10 +16,10 @@
 #include "engine/exact_search.h"
 #include "engine/oc_curve.h"
 #include "engine/verdict.h"
+#include "oc/chart/chart.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
 #include "oc/k_grid.h"
-#include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
 #include "oc/output_file.h"
@@ -163,9 +163,16 @@ int main(int argc, char** argv) {
     }
     if (!write_file(command.csv_path, oc_csv(command.ks_given ? rows : points))) status = 1;
   }
-  if (!command.svg_path.empty() &&
-      !write_file(command.svg_path, oc_chart_svg(params, design, points, overlays))) {
-    status = 1;
+  if (!command.svg_path.empty()) {
+    const std::vector<std::string> notes = verdict_notes(params, verdict);
+    const Chart chart = oc_chart({.params = params,
+                                  .design = design,
+                                  .points = points,
+                                  .summary = summary,
+                                  .verdict = verdict,
+                                  .verdict_notes = notes,
+                                  .overlays = overlays});
+    if (!write_file(command.svg_path, chart.svg)) status = 1;
   }
   if (!command.plan_path.empty()) {
     OutputFile file(command.plan_path);
