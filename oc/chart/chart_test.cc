@@ -396,14 +396,19 @@ TEST(ChartLayoutTest, PanelsAndScalesAreWhereTheSvgDrawsThem) {
   ASSERT_EQ(nothing.plan.last_sample_size(), 0);
   const LotParameters wide = corrected_parameters({3000, 30, 300, 0.95, 0.90}).params;
   const PlanDesign wide_design = design_classic_plan(classic_parameters(wide));
-  const Chart charts[] = {
-      drawn(p, design, points),
-      drawn(p, design, points, many),
-      drawn(none, nothing, evaluate_oc(nothing.plan, std::vector<int32_t>{0, 100, 300, 32767})),
-      drawn(wide, wide_design, evaluate_oc(wide_design.plan)),
+  const struct {
+    Chart chart;
+    int32_t last;  // the plan's last sample size
+  } cases[] = {
+      {drawn(p, design, points), design.plan.last_sample_size()},
+      {drawn(p, design, points, many), design.plan.last_sample_size()},
+      {drawn(none, nothing, evaluate_oc(nothing.plan, std::vector<int32_t>{0, 100, 300, 32767})),
+       0},
+      {drawn(wide, wide_design, evaluate_oc(wide_design.plan)),
+       wide_design.plan.last_sample_size()},
   };
-  EXPECT_GT(charts[1].layout.shift, 0.0);
-  for (const Chart& chart : charts) {
+  EXPECT_GT(cases[1].chart.layout.shift, 0.0);
+  for (const auto& [chart, last] : cases) {
     const ChartLayout& layout = chart.layout;
     SCOPED_TRACE(layout.lot_size);
     EXPECT_NE(chart.svg.find(formatted("height=\"%.0f\"", {layout.height})), std::string::npos);
@@ -422,9 +427,17 @@ TEST(ChartLayoutTest, PanelsAndScalesAreWhereTheSvgDrawsThem) {
         EXPECT_TRUE(panel.kind == PanelKind::kPlan && !panel.y);
         continue;
       }
-      if (panel.kind != PanelKind::kPlan) {
-        EXPECT_EQ(panel.x->data1, layout.k_max);
-        EXPECT_EQ(panel.x->data0, 0);
+      if (panel.kind == PanelKind::kPlan) {
+        EXPECT_EQ(panel.first, 2);
+        EXPECT_EQ(panel.last, last);
+      } else {
+        EXPECT_EQ(panel.first, 0);
+        EXPECT_EQ(panel.last, layout.k_max);
+      }
+      // The ends of the range read lie inside the frame.
+      for (const int32_t v : {panel.first, panel.last}) {
+        EXPECT_GE((*panel.x)(v), f.x);
+        EXPECT_LE((*panel.x)(v), f.right());
       }
       std::size_t x_ticks = 0, y_ticks = 0;
       for (const Label& label : labels(chart.svg)) {

@@ -116,6 +116,8 @@ ChartLayout chart_layout(const LotParameters& params, const SamplingPlan& plan,
     const int top = plan_count_top(plan);
     plan_panel.x = Scale{1.5, kPlotLeft, last + 0.5, kPlotRight};
     plan_panel.y = Scale{-0.5, kPlanRows.bottom, top + 0.5, kPlanRows.top};
+    plan_panel.first = 2;
+    plan_panel.last = last;
     plan_panel.x_step = tick_step(last - 1, 10, 1);
     plan_panel.y_step = tick_step(top + 1, 6, 1);
   }
@@ -124,8 +126,8 @@ ChartLayout chart_layout(const LotParameters& params, const SamplingPlan& plan,
   // Every curve panel: k = 0..k_max across.
   auto curve_panel = [&](PanelKind kind, const Rows& rows, const Scale& y, double y_step) {
     layout.panels.push_back({kind, plot_area(rows),
-                             Scale{0, kPlotLeft, static_cast<double>(k_max), kPlotRight}, y,
-                             tick_step(k_max, 10, 1), y_step});
+                             Scale{0, kPlotLeft, static_cast<double>(k_max), kPlotRight}, y, 0,
+                             k_max, tick_step(k_max, 10, 1), y_step});
   };
   curve_panel(PanelKind::kOc, kOcRows, Scale{0, kOcRows.bottom, 1, kOcRows.top}, 0.2);
   auto value_panel = [&](PanelKind kind, const Rows& rows, double OcPoint::*field) {

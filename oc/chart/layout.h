@@ -63,6 +63,9 @@ struct PanelLayout {
   std::optional<Scale> x;
   /// Down: the count d on the plan panel, the panel's value on the others.
   std::optional<Scale> y;
+  /// The values across that the panel reads: the sample sizes 2..last
+  /// judged, or k = 0..k_max.
+  int32_t first = 0, last = 0;
   double x_step = 0;  ///< Between the ticks of the x axis.
   double y_step = 0;  ///< Between the grid lines of the y axis.
 };
