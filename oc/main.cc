@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "oc/chart/chart.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
 #include "oc/oc_csv.h"
@@ -19,7 +20,6 @@
 #include "oc/plan_csv.h"
 #include "oc/progress_bar.h"
 #include "oc/run.h"
-#include "oc/run_chart.h"
 #include "oc/verdict_text.h"
 #include "text/format.h"
 
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   if (!command.csv_path.empty() && !write_file(command.csv_path, oc_csv(asked_points(run)))) {
     status = 1;
   }
-  if (!command.svg_path.empty() && !write_file(command.svg_path, oc_chart_svg(run))) status = 1;
+  if (!command.svg_path.empty() && !write_file(command.svg_path, oc_chart(run).svg)) status = 1;
   if (!command.plan_path.empty()) {
     OutputFile file(command.plan_path);
     if (file.error().empty()) {

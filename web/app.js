@@ -23,7 +23,7 @@ let workerBusy = false;   // whether it works on a plan now
 let shown = null;         // the result on the page, with the worker's CSV texts
 let request = 0;          // numbers the inputs; an older answer is dropped
 let plan = null;          // acceptance[n], rejection[n] of `shown` (-1: none)
-let chart = null;         // the chart's panels and scales
+let chart = null;         // the chart's panels and scales, as the engine laid them out
 let sim = null;           // the inspection being simulated
 
 // ---------------------------------------------------------------- engine
@@ -283,54 +283,48 @@ function renderTable(r) {
 
 // ---------------------------------------------------------------- chart
 
-/// A linear map between data values and SVG units through two known points.
-function scale(v0, p0, v1, p1) {
-  const f = (v) => p0 + (v - v0) * (p1 - p0) / (v1 - v0);
-  f.inverse = (p) => v0 + (p - p0) * (v1 - v0) / (p1 - p0);
+/// A scale of the engine's layout, {data0, px0, data1, px1}, as a function
+/// from data values to SVG units, with its inverse.
+function scale(s) {
+  const f = (v) => s.px0 + (v - s.data0) * (s.px1 - s.px0) / (s.data1 - s.data0);
+  f.inverse = (p) => s.data0 + (p - s.px0) * (s.data1 - s.data0) / (s.px1 - s.px0);
   return f;
 }
 
-/// The chart's panels, found in kestor-oc's SVG: each framed plot area, its
-/// heading, and its y scale read from its own axis labels.
-function findPanels(svg) {
-  const texts = [...svg.querySelectorAll('text')];
-  const frames = [...svg.querySelectorAll('rect[fill="none"][stroke]')];
-  return frames.map((rect) => {
-    const x = +rect.getAttribute('x'), y = +rect.getAttribute('y');
-    const width = +rect.getAttribute('width'), height = +rect.getAttribute('height');
-    const heading = texts.find((t) => t.getAttribute('font-weight') === 'bold' &&
-        Math.abs(+t.getAttribute('y') - (y - 28)) < 0.6);
-    const title = heading ? heading.textContent : '';
-    const labels = texts.filter((t) => t.getAttribute('text-anchor') === 'end' &&
-        Math.abs(+t.getAttribute('x') - (x - 6)) < 0.6 &&
-        +t.getAttribute('y') >= y - 2 && +t.getAttribute('y') <= y + height + 6)
-        .map((t) => ({ v: parseFloat(t.textContent), p: +t.getAttribute('y') - 4 }));
-    const yScale = labels.length >= 2
-      ? scale(labels[0].v, labels[0].p, labels[labels.length - 1].v, labels[labels.length - 1].p)
-      : null;
-    let kind = 'other';
-    if (/^The plan/.test(title)) kind = 'plan';
-    else if (/^Operating/.test(title)) kind = 'oc';
-    else if (/^Average sample/.test(title)) kind = 'asn';
-    else if (/^Average outgoing/.test(title)) kind = 'aoq';
-    else if (/^Average total/.test(title)) kind = 'ati';
-    return { kind, title, x, y, width, height, yScale };
-  });
+/// What the readout calls each kind of panel, and which value of the
+/// evaluation a curve panel marks.
+const PANELS = {
+  plan: { name: 'Plan' },
+  oc: { name: 'OC curve', value: 'pAccept' },
+  asn: { name: 'ASN curve', value: 'asn' },
+  aoq: { name: 'AOQ curve', value: 'aoq' },
+  ati: { name: 'ATI curve', value: 'ati' },
+};
+
+/// The chart's panels from top to bottom, as the engine laid them out beside
+/// the SVG: each plot area's frame and its scales. The plan panel of a plan
+/// that judges no sample size has none.
+function layoutPanels(layout) {
+  return layout.panels.map((q) => ({
+    kind: q.kind,
+    x: q.frame.x, y: q.frame.y, width: q.frame.width, height: q.frame.height,
+    xScale: q.x ? scale(q.x) : null,
+    yScale: q.y ? scale(q.y) : null,
+    // The sample sizes judged, or the k the curves show.
+    first: q.from, last: q.to,
+  }));
 }
 
 function renderChart(r) {
+  // The simulation drawn over the plan chart follows the plan shown, which
+  // the worker may have designed: the engine here decides by it.
+  engine.simulatePlan(r.params.N, r.last, r.steps);
   const box = $('chart');
   box.innerHTML = r.svg.replace(/^<\?xml[^>]*>\s*/, '');
   const svg = box.querySelector('svg');
   svg.removeAttribute('width');
   svg.removeAttribute('height');
-  const panels = findPanels(svg);
-  for (const panel of panels) {
-    // Plan panel: sample sizes 2..last fill the plot area; curves: k = 0..kLimit.
-    panel.xScale = panel.kind === 'plan'
-      ? scale(1.5, panel.x, r.last + 0.5, panel.x + panel.width)
-      : scale(0, panel.x, r.kLimit, panel.x + panel.width);
-  }
+  const panels = layoutPanels(r.layout);
   const ns = 'http://www.w3.org/2000/svg';
   const overlay = document.createElementNS(ns, 'g');
   overlay.setAttribute('id', 'overlay');
@@ -343,7 +337,7 @@ function renderChart(r) {
     const at = point.matrixTransform(svg.getScreenCTM().inverse());
     const panel = panels.find((q) => at.y >= q.y - 10 && at.y <= q.y + q.height + 10 &&
                                      at.x >= q.x && at.x <= q.x + q.width);
-    if (panel) readAt(panel, panel.xScale.inverse(at.x));
+    if (panel && panel.xScale) readAt(panel, panel.xScale.inverse(at.x));
   });
 }
 
@@ -362,30 +356,31 @@ function ocIndex(r, k) {
 /// Shows the values at data position `v` of `panel` and marks them.
 function readAt(panel, v) {
   const r = shown;
+  if (!panel.xScale) return;
   const guide = chart.overlay.querySelector('.guide') || makeGuide();
+  const name = PANELS[panel.kind].name;
   let text;
   let px;
   let marks = [];
   if (panel.kind === 'plan') {
-    const n = Math.min(Math.max(Math.round(v), 2), r.last);
-    if (!(n >= 2)) return;
+    const n = Math.min(Math.max(Math.round(v), panel.first), panel.last);
     const a = plan.acceptance[n], j = plan.rejection[n];
-    text = 'n = ' + n + ': ' + (a < 0 ? 'no count accepts yet' : 'accept when d \u2264 ' + a) +
-           ', ' + (j < 0 ? 'no count rejects yet' : 'reject when d \u2265 ' + j) +
+    text = name + ' at n = ' + n + ': ' +
+           (a < 0 ? 'no count accepts yet' : 'accept when d \u2264 ' + a) + ', ' +
+           (j < 0 ? 'no count rejects yet' : 'reject when d \u2265 ' + j) +
            (a >= 0 && j >= 0 && j > a + 1 ? ', continue for d = ' + (a + 1) + '..' + (j - 1) : '');
     px = panel.xScale(n);
     chart.focus = { panel, v: n };
   } else {
-    const wanted = Math.min(Math.max(Math.round(v), 0), r.kLimit);
+    const wanted = Math.min(Math.max(Math.round(v), panel.first), panel.last);
     const i = ocIndex(r, wanted);
     const k = r.ks ? r.ks[i] : i;
     const oc = r.oc;
-    text = 'k = ' + k + ': P(accept) = ' + fmt(oc.pAccept[i]) + ', P(reject) = ' +
+    text = name + ' at k = ' + k + ': P(accept) = ' + fmt(oc.pAccept[i]) + ', P(reject) = ' +
            fmt(oc.pReject[i]) + ', ASN = ' + fmt(oc.asn[i], 2) + ', AOQ = ' + fmt(oc.aoq[i], 5) +
            ', ATI = ' + fmt(oc.ati[i], 1);
     px = panel.xScale(k);
-    const value = { oc: oc.pAccept[i], asn: oc.asn[i], aoq: oc.aoq[i], ati: oc.ati[i] }[panel.kind];
-    if (value !== undefined && panel.yScale) marks.push(panel.yScale(value));
+    marks.push(panel.yScale(oc[PANELS[panel.kind].value][i]));
     chart.focus = { panel, v: k };
   }
   guide.setAttribute('x1', px);
@@ -399,6 +394,7 @@ function readAt(panel, v) {
     dot.setAttribute('cy', marks[0]);
   }
   $('readout').textContent = text;
+  $('readout').dataset.panel = panel.kind;
 }
 
 function makeGuide() {
@@ -418,9 +414,8 @@ function makeDot() {
 
 function chartKeys(event) {
   if (!chart) return;
-  const panels = chart.panels.filter((p) => p.kind !== 'other');
-  if (!panels.length) return;
-  let focus = chart.focus || { panel: panels[0], v: panels[0].kind === 'plan' ? 2 : 0 };
+  const panels = chart.panels;
+  let focus = chart.focus || { panel: panels[0], v: panels[0].first };
   let index = panels.indexOf(focus.panel);
   const step = event.shiftKey ? 10 : 1;
   switch (event.key) {
@@ -459,15 +454,13 @@ function resetSimulation() {
   delete status.dataset.decision;
 }
 
-/// The decision at sample size n with d nonconforming: 'accept', 'reject',
-/// 'undecided' once the plan's last sample size passes, or null to go on.
-function decide(n, d) {
-  if (n < 2) return null;
-  const a = plan.acceptance[n], j = plan.rejection[n];
-  if (a >= 0 && d <= a) return 'accept';
-  if (j >= 0 && d >= j) return 'reject';
-  if (n >= plan.last) return 'undecided';
-  return null;
+/// The engine's decision on d nonconforming items among the first n drawn
+/// under the plan shown: 'accept', 'reject', 'undecided' once the plan's last
+/// sample size passes, or null to draw on. The codes are the web door's
+/// SimulatedDecision.
+const DECISIONS = [null, 'accept', 'reject', 'undecided'];
+function decision(n, d) {
+  return DECISIONS[engine._kestor_decision(n, d)];
 }
 
 /// One draw from the lot: nonconforming with probability (k - d) / (N - n).
@@ -475,7 +468,7 @@ function drawItem(state) {
   const bad = Math.random() * (plan.N - state.n) < state.k - state.d;
   state.n += 1;
   if (bad) state.d += 1;
-  state.decision = decide(state.n, state.d);
+  state.decision = decision(state.n, state.d);
   return bad;
 }
 
@@ -497,7 +490,7 @@ function drawStep(toEnd) {
 
 function drawPath() {
   const panel = chart.panels.find((p) => p.kind === 'plan');
-  if (!panel || !panel.yScale) return;
+  if (!panel.yScale) return;
   let path = chart.overlay.querySelector('.path');
   if (!path) {
     path = document.createElementNS(chart.ns, 'g');

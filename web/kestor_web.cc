@@ -7,6 +7,7 @@
 // single-threaded: the page runs one copy on its main thread and, for lots
 // that take longer, another in a worker that it may end at any time.
 #include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
 #include <array>
@@ -16,14 +17,13 @@
 #include <vector>
 
 #include "engine/oc_curve.h"
+#include "oc/chart/chart.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
-#include "oc/oc_chart.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
 #include "oc/plan_csv.h"
 #include "oc/run.h"
-#include "oc/run_chart.h"
 #include "oc/verdict_text.h"
 
 namespace kestor {
@@ -103,6 +103,104 @@ const char* end_name(DesignEnd end) {
 template <typename T>
 val typed_copy(const char* type, const std::vector<T>& values) {
   return val::global(type).new_(emscripten::typed_memory_view(values.size(), values.data()));
+}
+
+// ---------------------------------------------------------------- chart
+// What the page reads beside the chart: where each panel is and its scales,
+// and the plan's decisions for the simulated inspection.
+
+/// The chart's layout in the picture's coordinates: its size, the curves' k
+/// range and lot size, and for each panel by its kind ("plan", "oc", "asn",
+/// "aoq", "ati") the frame {x, y, width, height} of its plot area and its
+/// scales {data0, px0, data1, px1}: x of the sample size n on the plan panel
+/// and of k on the others (`xOf` says which), read from `from` to `to`, y of
+/// the count d or of the panel's value. A plan that judges no sample size has
+/// no plan scales (null).
+val layout_object(const ChartLayout& layout) {
+  auto scale = [](const std::optional<Scale>& s) {
+    if (!s) return val::null();
+    val o = val::object();
+    o.set("data0", s->data0);
+    o.set("px0", s->px0);
+    o.set("data1", s->data1);
+    o.set("px1", s->px1);
+    return o;
+  };
+  val panels = val::array();
+  for (const PanelLayout& unplaced : layout.panels) {
+    const PanelLayout panel = layout.placed(unplaced);
+    val frame = val::object();
+    frame.set("x", panel.frame.x);
+    frame.set("y", panel.frame.y);
+    frame.set("width", panel.frame.width);
+    frame.set("height", panel.frame.height);
+    val o = val::object();
+    o.set("kind", std::string(panel_kind_name(panel.kind)));
+    o.set("frame", frame);
+    o.set("xOf", std::string(panel.kind == PanelKind::kPlan ? "n" : "k"));
+    o.set("from", panel.first);
+    o.set("to", panel.last);
+    o.set("x", scale(panel.x));
+    o.set("y", scale(panel.y));
+    panels.call<void>("push", o);
+  }
+  val out = val::object();
+  out.set("width", layout.width);
+  out.set("height", layout.height);
+  out.set("kMax", layout.k_max);
+  out.set("lotSize", layout.lot_size);
+  out.set("panels", panels);
+  return out;
+}
+
+/// The plan whose inspections the page simulates: the one it shows, which
+/// either copy of the engine may have designed.
+SamplingPlan simulated;
+
+/// The plan of `steps` (as design() gives them, a number that does not
+/// exist as -1) for a lot of `lot_size` items, judged to `last_sample_size`.
+SamplingPlan plan_of_steps(int32_t lot_size, int32_t last_sample_size, const val& steps) {
+  const std::vector<int32_t> n = emscripten::convertJSArrayToNumberVector<int32_t>(steps["n"]);
+  const std::vector<int32_t> a =
+      emscripten::convertJSArrayToNumberVector<int32_t>(steps["acceptance"]);
+  const std::vector<int32_t> r =
+      emscripten::convertJSArrayToNumberVector<int32_t>(steps["rejection"]);
+  SamplingPlan plan(lot_size);
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    PlanRow row;
+    if (a[i] >= 0) row.acceptance = a[i];
+    if (r[i] >= 0) row.rejection = r[i];
+    plan.append_through(i + 1 < n.size() ? n[i + 1] - 1 : last_sample_size, row);
+  }
+  return plan;
+}
+
+/// Makes the plan of `steps` the one simulated_decision() follows.
+void simulate_plan(int32_t lot_size, int32_t last_sample_size, val steps) {
+  simulated = plan_of_steps(lot_size, last_sample_size, steps);
+}
+
+/// What the simulated plan does with `d` nonconforming items among the
+/// first `n` drawn, as the page's kestor_decision() codes it.
+enum class SimulatedDecision : int32_t {
+  kDrawOn = 0,  ///< Draw the next item (also before sample size 2, judged first).
+  kAccept = 1,
+  kReject = 2,
+  kUndecided = 3,  ///< From the last sample size on, when that decides neither.
+};
+SimulatedDecision simulated_decision(int32_t n, int32_t d) {
+  const int32_t last = simulated.last_sample_size();
+  if (n < 2) return SimulatedDecision::kDrawOn;
+  if (n > last) return SimulatedDecision::kUndecided;
+  switch (simulated.row(n).decision(d)) {
+    case Decision::kAccept:
+      return SimulatedDecision::kAccept;
+    case Decision::kReject:
+      return SimulatedDecision::kReject;
+    case Decision::kContinue:
+      break;
+  }
+  return n == last ? SimulatedDecision::kUndecided : SimulatedDecision::kDrawOn;
 }
 
 /// Designs and evaluates the plan of the five fields, calling `progress`
@@ -228,8 +326,9 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   summary.set("text", summary_text(p, lot.design, s) + "\n" + verdict_text(p, verdict) + "\n" +
                           compared_text);
   result.set("summary", summary);
-  result.set("kLimit", chart_k_limit(p, points));
-  result.set("svg", oc_chart_svg(last.run));
+  const Chart chart = oc_chart(last.run);
+  result.set("svg", chart.svg);
+  result.set("layout", layout_object(chart.layout));
   return result;
 }
 
@@ -237,22 +336,7 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
 /// gives them) for a lot of `lot_size` items: the exact figures beside a
 /// simulation, for any k and for a plan designed in either copy of the engine.
 val evaluate_one_lot(int32_t lot_size, int32_t last_sample_size, val steps, int32_t k) {
-  const std::vector<int32_t> n = emscripten::convertJSArrayToNumberVector<int32_t>(steps["n"]);
-  const std::vector<int32_t> a =
-      emscripten::convertJSArrayToNumberVector<int32_t>(steps["acceptance"]);
-  const std::vector<int32_t> r =
-      emscripten::convertJSArrayToNumberVector<int32_t>(steps["rejection"]);
-  SamplingPlan plan(lot_size);
-  std::size_t step = 0;
-  PlanRow row;
-  for (int32_t size = 2; size <= last_sample_size; ++size) {
-    if (step < n.size() && n[step] == size) {
-      row.acceptance = a[step] >= 0 ? std::optional<int32_t>(a[step]) : std::nullopt;
-      row.rejection = r[step] >= 0 ? std::optional<int32_t>(r[step]) : std::nullopt;
-      ++step;
-    }
-    plan.append(row);
-  }
+  const SamplingPlan plan = plan_of_steps(lot_size, last_sample_size, steps);
   OcWorkspace workspace;
   const OcPoint p = evaluate_lot(plan, k, workspace);
   val point = val::object();
@@ -281,9 +365,18 @@ std::string last_plan_csv() {
 }  // namespace
 }  // namespace kestor
 
+/// The simulation's decision after each item drawn, a million lots' worth
+/// of calls in a run: a plain export, which the page calls directly, where a
+/// call through the bindings costs some 0.2 microseconds. Its codes are
+/// those of SimulatedDecision.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t kestor_decision(int32_t n, int32_t d) {
+  return static_cast<int32_t>(kestor::simulated_decision(n, d));
+}
+
 EMSCRIPTEN_BINDINGS(kestor) {
   emscripten::function("design", &kestor::design);
   emscripten::function("ocCsv", &kestor::last_oc_csv);
   emscripten::function("planCsv", &kestor::last_plan_csv);
   emscripten::function("evaluateLot", &kestor::evaluate_one_lot);
+  emscripten::function("simulatePlan", &kestor::simulate_plan);
 }

@@ -75,6 +75,20 @@ async function waitForPlan(page, firstN, lastN) {
   }, [firstN, lastN], { timeout: 120000 });
 }
 
+/// Where the chart's panel of `kind` is on the screen, scrolled into view:
+/// its plot area as the layout beside the chart gives it.
+async function panelBox(page, kind) {
+  return page.evaluate((wanted) => {
+    const frame = shown.layout.panels.find((q) => q.kind === wanted).frame;
+    const svg = document.querySelector('#chart svg');
+    const corner = (x, y) => new DOMPoint(x, y).matrixTransform(svg.getScreenCTM());
+    window.scrollBy(0, corner(frame.x, frame.y).y - 120);
+    const a = corner(frame.x, frame.y);
+    const b = corner(frame.x + frame.width, frame.y + frame.height);
+    return { x: a.x, y: a.y, width: b.x - a.x, height: b.y - a.y };
+  }, kind);
+}
+
 const query = (v) => '?N=' + v[0] + '&K1=' + v[1] + '&K2=' + v[2] + '&accept=' + v[3] + '&reject=' + v[4];
 
 async function main() {
@@ -305,27 +319,65 @@ async function main() {
       rmSync(dir, { recursive: true });
     }
 
-    // The pointer over the OC curve shows its values.
-    // The chart's second framed plot area is the OC curve's.
-    const frames = page.locator('#chart svg rect[fill="none"][stroke]');
-    await frames.nth(1).scrollIntoViewIfNeeded();
-    const box = await frames.nth(1).boundingBox();
+    // The pointer over the OC curve shows its values. The panels are where
+    // the layout beside the chart says.
+    const box = await panelBox(page, 'oc');
     await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.5);
     const readout = await page.textContent('#readout');
-    const read = /^k = (\d+): P\(accept\) = ([01]\.\d{4}), P\(reject\) = [01]\.\d{4}, ASN = (\d+\.\d\d)/.exec(readout);
+    const read = /^OC curve at k = (\d+): P\(accept\) = ([01]\.\d{4}), P\(reject\) = [01]\.\d{4}, ASN = (\d+\.\d\d)/.exec(readout);
     const row = read && csv.split('\r\n')[1 + Number(read[1])].split(',').map(Number);
     check(read && Number(read[2]) === Number(row[1].toFixed(4)) && Number(read[3]) === Number(row[4].toFixed(2)),
           'the pointer on the OC curve reads the OC table of its k: ' + readout);
 
-    // From the keyboard: the chart takes the focus and the arrows move along it.
+    // From the keyboard: the chart takes the focus, the arrows move along a
+    // panel and from one panel to the next. Every panel the layout lists is
+    // reached in turn, and reads the plan's numbers or the OC table's figures
+    // there, its guide across that panel and, on a curve, its dot on the
+    // value that panel draws.
+    const layout = await page.evaluate(() => shown.layout.panels);
+    const kinds = layout.map((q) => q.kind);
+    check(kinds.join(' ') === 'plan oc asn aoq ati', 'the layout lists the five panels from the top: ' + kinds.join(' '));
+    const planRows = new Map(expectedPlan(['100', '2', '10', '0.95', '0.90'], source).map(([n, a, r]) => [n, [a, r]]));
+    const csvRows = csv.split('\r\n').slice(1).filter((l) => l).map((l) => l.split(',').map(Number));
+    const column = { oc: 1, asn: 4, aoq: 5, ati: 6 };
+    const at = (s, v) => s.px0 + (v - s.data0) * (s.px1 - s.px0) / (s.data1 - s.data0);
     await page.focus('#chart');
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('ArrowRight');
-    const keyed = await page.textContent('#readout');
-    check(/^n = \d+: /.test(keyed), 'the arrow keys read the plan chart: ' + keyed);
-    await page.keyboard.press('ArrowDown');
-    check(/^k = \d+: P\(accept\)/.test(await page.textContent('#readout')), 'and the OC curve below it');
+    for (let i = 0; i < layout.length; ++i) await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Shift+ArrowRight');
+    for (let i = 0; i < layout.length; ++i) {
+      if (i > 0) await page.keyboard.press('ArrowDown');
+      const q = layout[i];
+      const got = await page.evaluate(() => {
+        const guide = document.querySelector('#overlay .guide');
+        const dot = document.querySelector('#overlay .dot');
+        const attr = (e, name) => Number(e.getAttribute(name));
+        return {
+          text: document.getElementById('readout').textContent,
+          guide: { x: attr(guide, 'x1'), y1: attr(guide, 'y1'), y2: attr(guide, 'y2') },
+          dot: dot.style.display === 'none' ? null : { x: attr(dot, 'cx'), y: attr(dot, 'cy') },
+        };
+      });
+      const across = got.guide.y1 === q.frame.y && got.guide.y2 === q.frame.y + q.frame.height;
+      if (q.kind === 'plan') {
+        const m = /^Plan at n = (\d+): (?:no count accepts yet|accept when d \u2264 (\d+)), (?:no count rejects yet|reject when d \u2265 (\d+))/.exec(got.text);
+        const n = m && Number(m[1]);
+        const [a, r] = (m && planRows.get(n)) || [undefined, undefined];
+        check(m && across && a === (m[2] === undefined ? null : Number(m[2])) &&
+              r === (m[3] === undefined ? null : Number(m[3])) && Math.abs(got.guide.x - at(q.x, n)) < 0.01,
+              'keys reach the plan panel and read the plan at its n: ' + got.text);
+        continue;
+      }
+      const m = /^(\w+) curve at k = (\d+): P\(accept\) = ([\d.]+), P\(reject\) = ([\d.]+), ASN = ([\d.]+), AOQ = ([\d.]+), ATI = ([\d.]+)$/.exec(got.text);
+      const k = m && Number(m[2]);
+      const want = m && csvRows[k];
+      const figures = m && [[3, 1, 4], [4, 2, 4], [5, 4, 2], [6, 5, 5], [7, 6, 1]].every(
+          ([g, c, digits]) => Number(m[g]) === Number(want[c].toFixed(digits)));
+      check(m && m[1].toLowerCase() === q.kind && want && want[0] === k && figures && across &&
+            got.dot && Math.abs(got.dot.x - at(q.x, k)) < 0.01 &&
+            Math.abs(got.dot.y - at(q.y, want[column[q.kind]])) < 0.01 &&
+            got.dot.y >= q.frame.y - 0.01 && got.dot.y <= q.frame.y + q.frame.height + 0.01,
+            'keys reach the ' + q.kind + ' panel, read the OC table at its k and mark its value: ' + got.text);
+    }
 
     // Screenshots: a desktop and a phone width.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
@@ -335,7 +387,7 @@ async function main() {
     await page.fill('#lots', '1000');
     await page.click('#run-many');
     await page.evaluate(() => window.scrollTo(0, 0));
-    const top = await frames.first().boundingBox();
+    const top = await panelBox(page, 'plan');
     await page.mouse.move(top.x + top.width * 0.45, top.y + top.height * 0.5);
     await page.screenshot({ path: path.join(shotDir, 'desktop.png') });
     await page.setViewportSize({ width: 390, height: 844 });

@@ -1,14 +1,22 @@
-#include "oc/oc_chart.h"
+#include "oc/chart/chart.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
+#include "engine/evaluation.h"
 #include "engine/oc_curve.h"
+#include "engine/verdict.h"
+#include "oc/verdict_text.h"
+#include "text/format.h"
 
 namespace kestor {
 namespace {
@@ -72,6 +80,26 @@ std::size_t count(const std::string& text, const std::string& what) {
     ++n;
   }
   return n;
+}
+
+/// The chart as kestor-oc draws it: the summary and the verdict of the
+/// points given.
+Chart drawn(const LotParameters& p, const PlanDesign& design, const std::vector<OcPoint>& points,
+            const std::vector<ChartOverlay>& overlays = {}) {
+  const OcSummary summary = summarize_oc(p, points);
+  const RiskVerdict verdict = judge_risks(p, design.plan, points);
+  return oc_chart({.params = p,
+                   .design = design,
+                   .points = points,
+                   .summary = summary,
+                   .verdict = verdict,
+                   .overlays = overlays});
+}
+
+std::string oc_chart_svg(const LotParameters& p, const PlanDesign& design,
+                         const std::vector<OcPoint>& points,
+                         const std::vector<ChartOverlay>& overlays = {}) {
+  return drawn(p, design, points, overlays).svg;
 }
 
 std::string chart(int N, int K1, int K2, double accept, double reject) {
@@ -314,6 +342,180 @@ TEST(OcChartTest, KLimitReachesPastTheSettledCurve) {
   bool settled = false;
   for (int k = p.K2; k <= limit; ++k) settled = settled || oc[k].p_accept <= 0.005;
   EXPECT_TRUE(settled);
+}
+
+/// How far the elements at `at` and after stand below where they are
+/// written: the shift of the panels' group, if they are inside it.
+double shift_at(const std::string& svg, std::size_t at) {
+  const std::string group = "<g transform=\"translate(0 ";
+  const std::size_t start = svg.find(group);
+  if (start == std::string::npos || at < start) return 0;
+  return std::stod(svg.substr(start + group.size()));
+}
+
+/// The outlines of the plot areas, in drawing order, where they land.
+std::vector<Frame> drawn_frames(const std::string& svg) {
+  std::vector<Frame> out;
+  const std::string tail = "\" fill=\"none\" stroke=\"#888888\" stroke-width=\"1\"/>";
+  for (std::size_t at = svg.find("<rect x=\""); at != std::string::npos;
+       at = svg.find("<rect x=\"", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at + 1);
+    if (tag.find(tail) == std::string::npos) continue;
+    Frame f;
+    if (std::sscanf(tag.c_str(), "<rect x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"", &f.x,
+                    &f.y, &f.width, &f.height) != 4) {
+      continue;
+    }
+    f.y += shift_at(svg, at);
+    out.push_back(f);
+  }
+  return out;
+}
+
+TEST(ChartLayoutTest, PanelsAndScalesAreWhereTheSvgDrawsThem) {
+  // Each frame of the layout is an outline drawn, and its scales put every
+  // tick label of the panel's axes at its value: the y labels left of the
+  // frame 4 pixels below their grid line, the x labels 16 pixels under it.
+  // Cases: everyday, a legend that moves the panels down, a plan that judges
+  // nothing, a long lot whose curves stop short of N.
+  const LotParameters p = corrected_parameters({100, 2, 10, 0.95, 0.90}).params;
+  const PlanDesign design = design_classic_plan(classic_parameters(p));
+  const std::vector<OcPoint> points = evaluate_oc(design.plan);
+  const LotParameters q = corrected_parameters({200, 4, 20, 0.95, 0.90}).params;
+  std::vector<ChartOverlay> many;
+  for (int i = 0; i < 6; ++i) {
+    many.push_back(
+        {also_plan_name(q), 200, evaluate_oc(design_classic_plan(classic_parameters(q)).plan)});
+  }
+  const LotParameters none = corrected_parameters({32767, 100, 300, 0.95, 0.90}).params;
+  const PlanDesign nothing = design_classic_plan(classic_parameters(none));
+  ASSERT_EQ(nothing.plan.last_sample_size(), 0);
+  const LotParameters wide = corrected_parameters({3000, 30, 300, 0.95, 0.90}).params;
+  const PlanDesign wide_design = design_classic_plan(classic_parameters(wide));
+  const struct {
+    Chart chart;
+    int32_t last;  // the plan's last sample size
+  } cases[] = {
+      {drawn(p, design, points), design.plan.last_sample_size()},
+      {drawn(p, design, points, many), design.plan.last_sample_size()},
+      {drawn(none, nothing, evaluate_oc(nothing.plan, std::vector<int32_t>{0, 100, 300, 32767})),
+       0},
+      {drawn(wide, wide_design, evaluate_oc(wide_design.plan)),
+       wide_design.plan.last_sample_size()},
+  };
+  EXPECT_GT(cases[1].chart.layout.shift, 0.0);
+  for (const auto& [chart, last] : cases) {
+    const ChartLayout& layout = chart.layout;
+    SCOPED_TRACE(layout.lot_size);
+    EXPECT_NE(chart.svg.find(formatted("height=\"%.0f\"", {layout.height})), std::string::npos);
+    const std::vector<PanelKind> kinds = {PanelKind::kPlan, PanelKind::kOc, PanelKind::kAsn,
+                                          PanelKind::kAoq, PanelKind::kAti};
+    ASSERT_EQ(layout.panels.size(), kinds.size());
+    const std::vector<Frame> frames = drawn_frames(chart.svg);
+    ASSERT_EQ(frames.size(), kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      const PanelLayout panel = layout.placed(layout.panels[i]);
+      SCOPED_TRACE(panel_kind_name(panel.kind));
+      EXPECT_EQ(panel.kind, kinds[i]);
+      EXPECT_EQ(panel.frame, frames[i]);
+      const Frame& f = panel.frame;
+      if (!panel.x) {
+        EXPECT_TRUE(panel.kind == PanelKind::kPlan && !panel.y);
+        continue;
+      }
+      if (panel.kind == PanelKind::kPlan) {
+        EXPECT_EQ(panel.first, 2);
+        EXPECT_EQ(panel.last, last);
+      } else {
+        EXPECT_EQ(panel.first, 0);
+        EXPECT_EQ(panel.last, layout.k_max);
+      }
+      // The ends of the range read lie inside the frame.
+      for (const int32_t v : {panel.first, panel.last}) {
+        EXPECT_GE((*panel.x)(v), f.x);
+        EXPECT_LE((*panel.x)(v), f.right());
+      }
+      std::size_t x_ticks = 0, y_ticks = 0;
+      for (const Label& label : labels(chart.svg)) {
+        // labels() reads positions as written: the panels' group is the
+        // document's last, so a label inside a frame's rows is in it.
+        const double y = label.y + layout.shift;
+        const double value = std::atof(label.text.c_str());
+        if (label.anchor == "end" && label.x == f.x - 6 && y >= f.y - 1 && y <= f.bottom() + 5) {
+          EXPECT_NEAR((*panel.y)(value), y - 4, 0.051) << label.text;
+          ++y_ticks;
+        }
+        if (label.anchor == "middle" && std::fabs(y - (f.bottom() + 16)) < 0.01 &&
+            label.size == 13) {
+          EXPECT_NEAR((*panel.x)(value), label.x, 0.051) << label.text;
+          ++x_ticks;
+        }
+      }
+      EXPECT_GE(x_ticks, 2u);
+      EXPECT_GE(y_ticks, 2u);
+    }
+  }
+}
+
+TEST(ChartLayoutTest, PlanZonesAreThePlansDecisions) {
+  // A plan with every kind of row: no numbers yet, a rejection number alone,
+  // both, numbers that overlap (2 accepts and rejects: acceptance comes
+  // first), an acceptance number alone, and the closing row. Each cell
+  // (n, d) of the panel lies in the zone of the row's decision on d, and a
+  // count above n in the impossible zone.
+  const LotParameters p = corrected_parameters({30, 2, 10, 0.95, 0.90}).params;
+  PlanDesign design;
+  design.plan = SamplingPlan(p.N);
+  const std::optional<int32_t> no;
+  const PlanRow rows[] = {{0, no, no}, {0, no, no}, {0, no, 3}, {0, no, 3}, {0, 0, 4},
+                          {0, 0, 4},   {0, 2, 2},   {0, 1, no}, {0, 1, no}, {0, 2, 3}};
+  for (const PlanRow& row : rows) design.plan.append(row);
+  design.end = DesignEnd::kComplete;
+  ASSERT_EQ(design.plan.last_sample_size(), 11);
+  ASSERT_TRUE(design.plan.complete());
+  const Chart chart = drawn(p, design, evaluate_oc(design.plan));
+  const PanelLayout& panel = chart.layout.panel(PanelKind::kPlan);
+  const int top = plan_count_top(design.plan);
+  EXPECT_EQ(top, 5);  // one above the highest rejection number
+
+  // The rectangles of each zone's path: "M x0 y0 H x1 V y1 H x0 Z".
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  auto boxes = [&](const char* fill) {
+    std::vector<Box> out;
+    const std::size_t end = chart.svg.find(std::string("\" fill=\"") + fill + "\" stroke=\"none\"");
+    EXPECT_NE(end, std::string::npos) << fill;
+    if (end == std::string::npos) return out;
+    const std::size_t start = chart.svg.rfind("<path d=\"", end) + 9;
+    std::string d = chart.svg.substr(start, end - start);
+    for (std::size_t at = 0; (at = d.find('M', at)) != std::string::npos; ++at) {
+      Box b;
+      EXPECT_EQ(std::sscanf(d.c_str() + at, "M%lf %lfH%lfV%lf", &b.x0, &b.y0, &b.x1, &b.y1), 4);
+      out.push_back(b);
+    }
+    return out;
+  };
+  const std::vector<Box> accept = boxes("#cfe8cf"), go_on = boxes("#fbeec2"),
+                         reject = boxes("#f4c7c3"), impossible = boxes("#e6e6e6");
+  auto inside = [](const std::vector<Box>& zone, double px, double py) {
+    return std::any_of(zone.begin(), zone.end(), [&](const Box& b) {
+      return px > std::min(b.x0, b.x1) && px < std::max(b.x0, b.x1) && py > std::min(b.y0, b.y1) &&
+             py < std::max(b.y0, b.y1);
+    });
+  };
+  for (int32_t n = 2; n <= 11; ++n) {
+    const PlanRow row = design.plan.row(n);
+    for (int d = 0; d <= top; ++d) {
+      SCOPED_TRACE(testing::Message() << "n = " << n << ", d = " << d);
+      const double px = (*panel.x)(n), py = (*panel.y)(d);
+      const Decision decision = row.decision(d);
+      EXPECT_EQ(inside(accept, px, py), d <= n && decision == Decision::kAccept);
+      EXPECT_EQ(inside(go_on, px, py), d <= n && decision == Decision::kContinue);
+      EXPECT_EQ(inside(reject, px, py), d <= n && decision == Decision::kReject);
+      EXPECT_EQ(inside(impossible, px, py), d > n);
+    }
+  }
 }
 
 }  // namespace

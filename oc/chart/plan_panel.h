@@ -1,0 +1,17 @@
+// The chart's top panel: the plan itself, the count d of nonconforming items
+// found against the sample size n, coloured by what the plan does with each
+// count (accept, go on, reject; counts above n cannot occur), with the
+// acceptance and rejection numbers as step lines.
+#pragma once
+
+#include "engine/plan.h"
+#include "oc/chart/layout.h"
+#include "oc/chart/svg_writer.h"
+
+namespace kestor {
+
+/// Draws the plan panel of `plan` where `panel` (the plan panel of the
+/// chart's layout) puts it.
+void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan);
+
+}  // namespace kestor
