@@ -77,7 +77,7 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
     text += formatted(
         "binomial: Wald's plan for p1 = %.6g and p2 = %.6g, truncated at n = N = %d:\n"
         "          accept when d <= %.6g n - %.6g, reject when d >= %.6g n + %.6g.\n",
-        {c.wald.p1, c.wald.p2, FormatArg::wide(p.N), c.wald.s, c.wald.h1, c.wald.s, c.wald.h2});
+        {c.wald.p1, c.wald.p2, p.N, c.wald.s, c.wald.h1, c.wald.s, c.wald.h2});
     if (wald_decides_at_first_item(c.wald)) {
       text +=
           "          Its lines decide at the first item already; like every plan here it "
@@ -88,8 +88,7 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
   text += formatted(
       "single:   inspect n = %d %s; accept when at most c = %d of them are nonconforming, else "
       "reject.\n",
-      {FormatArg::wide(c.single.n), c.single.n == 1 ? "item" : "items",
-       FormatArg::wide(c.single.c)});
+      {c.single.n, c.single.n == 1 ? "item" : "items", c.single.c});
   shortfalls(c.plans[2]);
 
   return text + comparison_saving(p, c) + ".\n";
@@ -100,8 +99,8 @@ std::string comparison_saving(const LotParameters& p, const Comparison& c) {
   if (self.verdict.judged_nothing) {
     return "This plan judges no sample size, so the comparison shows what it fails to do";
   }
-  std::string saving = formatted("At K1 = %d this plan inspects %.2f items on average",
-                                 {FormatArg::wide(p.K1), self.summary.asn_k1});
+  std::string saving =
+      formatted("At K1 = %d this plan inspects %.2f items on average", {p.K1, self.summary.asn_k1});
   const char* joint = ", ";
   for (std::size_t i = 1; i < c.plans.size(); ++i) {
     const ComparedPlan& other = c.plans[i];

@@ -66,10 +66,8 @@ class TerminalObserver : public kestor::RunObserver {
   }
   void design_progress(int32_t n) override {
     if (!bar_->due()) return;
-    bar_->update(
-        "design", static_cast<double>(n) / lot_size_,
-        kestor::formatted("sample size %d of at most %d",
-                          {kestor::FormatArg::wide(n), kestor::FormatArg::wide(lot_size_)}));
+    bar_->update("design", static_cast<double>(n) / lot_size_,
+                 kestor::formatted("sample size %d of at most %d", {n, lot_size_}));
   }
   void designed(std::size_t lot, const kestor::PlanDesign& design) override {
     bar_.reset();
@@ -83,8 +81,7 @@ class TerminalObserver : public kestor::RunObserver {
     if (!bar_->due()) return;
     bar_->update("evaluation", static_cast<double>(done) / static_cast<double>(total),
                  kestor::formatted("%d of %d values of k",
-                                   {kestor::FormatArg::wide(static_cast<int64_t>(done)),
-                                    kestor::FormatArg::wide(static_cast<int64_t>(total))}));
+                                   {static_cast<int64_t>(done), static_cast<int64_t>(total)}));
   }
   void evaluated(const kestor::LotRun&) override { bar_.reset(); }
 

@@ -26,11 +26,10 @@ std::string ProgressBar::time_left(double elapsed, double fraction) {
            static_cast<char>('0' + value % 10);
   };
   if (seconds >= 3600) {
-    return formatted("%d:%s:%s",
-                     {FormatArg::wide(seconds / 3600), two_digits(seconds / 60 % 60).c_str(),
-                      two_digits(seconds % 60).c_str()});
+    return formatted("%d:%s:%s", {seconds / 3600, two_digits(seconds / 60 % 60).c_str(),
+                                  two_digits(seconds % 60).c_str()});
   }
-  return formatted("%d:%s", {FormatArg::wide(seconds / 60), two_digits(seconds % 60).c_str()});
+  return formatted("%d:%s", {seconds / 60, two_digits(seconds % 60).c_str()});
 }
 
 bool ProgressBar::due() const {

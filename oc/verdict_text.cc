@@ -53,10 +53,9 @@ std::vector<std::string> verdict_sentences(const LotParameters& p, const RiskVer
     std::string text = formatted(
         "The plan leaves lots undecided, neither accepted nor rejected: P(undecided) is %.6g at "
         "K1 = %d and %.6g at K2 = %d",
-        {v.undecided_k1, FormatArg::wide(p.K1), v.undecided_k2, FormatArg::wide(p.K2)});
+        {v.undecided_k1, p.K1, v.undecided_k2, p.K2});
     if (larger_elsewhere(v)) {
-      text += formatted(", up to %.6g at k = %d",
-                        {v.largest_undecided, FormatArg::wide(v.largest_undecided_k)});
+      text += formatted(", up to %.6g at k = %d", {v.largest_undecided, v.largest_undecided_k});
     }
     out.push_back(text + ".");
   }
@@ -81,8 +80,7 @@ std::vector<std::string> verdict_notes(const LotParameters& p, const RiskVerdict
     std::string note = formatted("leaves lots undecided (P = %.4g at K1, %.4g at K2",
                                  {v.undecided_k1, v.undecided_k2});
     if (larger_elsewhere(v)) {
-      note += formatted(", up to %.4g at k = %d",
-                        {v.largest_undecided, FormatArg::wide(v.largest_undecided_k)});
+      note += formatted(", up to %.4g at k = %d", {v.largest_undecided, v.largest_undecided_k});
     }
     notes.push_back(note + ")");
   }

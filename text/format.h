@@ -76,9 +76,6 @@ class FormatArg {
   FormatArg(std::string_view text) : kind_(Kind::kText), text_(text) {}
   FormatArg(const char* text) : kind_(Kind::kText), text_(text) {}
 
-  /// A count that prints in full, the same as FormatArg(value).
-  static FormatArg wide(int64_t value) { return FormatArg(value); }
-
   Kind kind() const { return kind_; }
   /// The value of a kInt argument.
   int64_t as_int() const { return int_; }

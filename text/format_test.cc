@@ -128,7 +128,7 @@ const IntCase kIntCases[] = {
     {std::numeric_limits<uint32_t>::max(), "%d", "4294967295"},
     {std::size_t{4000000000}, "%12d", "  4000000000"},
     {std::numeric_limits<uint64_t>::max(), "%d", "18446744073709551615"},
-    {FormatArg::wide(70000), "%d", "70000"},
+    {70000, "%d", "70000"},
 };
 
 TEST(FormatIntTest, PrintsEachIntegerAsItsTypeHoldsIt) {

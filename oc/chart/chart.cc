@@ -20,9 +20,8 @@ double header(Svg& svg, const ChartInputs& in, int k_max) {
   const LotParameters& params = in.params;
   const OcSummary& summary = in.summary;
   svg.text(kPlotLeft, 30,
-           formatted(
-               "Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d",
-               {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)}),
+           formatted("Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d",
+                     {params.N, params.K1, params.K2}),
            "start", " font-size=\"16\" font-weight=\"bold\"");
   svg.text(
       kPlotLeft, 54,
@@ -38,8 +37,7 @@ double header(Svg& svg, const ChartInputs& in, int k_max) {
                                 {summary.actual_alpha, chart_number(params.alpha).c_str(),
                                  summary.actual_beta, chart_number(params.beta).c_str()});
   if (k_max < params.N) {
-    risks += formatted(" Curves for k = 0 to %d of %d.",
-                       {FormatArg::wide(k_max), FormatArg::wide(static_cast<int>(params.N))});
+    risks += formatted(" Curves for k = 0 to %d of %d.", {k_max, static_cast<int>(params.N)});
   }
   svg.text(kPlotLeft, 90, risks, "start", " font-size=\"12.5\"");
 
@@ -86,10 +84,9 @@ double header(Svg& svg, const ChartInputs& in, int k_max) {
 }  // namespace
 
 std::string also_plan_name(const LotParameters& q) {
-  return formatted(
-      "N = %d, K1 = %d, K2 = %d, %s/%s",
-      {FormatArg::wide(q.N), FormatArg::wide(q.K1), FormatArg::wide(q.K2),
-       chart_number(q.one_minus_alpha).c_str(), chart_number(q.one_minus_beta).c_str()});
+  return formatted("N = %d, K1 = %d, K2 = %d, %s/%s",
+                   {q.N, q.K1, q.K2, chart_number(q.one_minus_alpha).c_str(),
+                    chart_number(q.one_minus_beta).c_str()});
 }
 
 Chart oc_chart(const ChartInputs& in) {
@@ -120,7 +117,7 @@ Chart oc_chart(const ChartInputs& in) {
   out += formatted(
       "<title>Sequential sampling plan for N = %d, K1 = %d, K2 = %d and its operating "
       "characteristic</title>\n",
-      {FormatArg::wide(params.N), FormatArg::wide(params.K1), FormatArg::wide(params.K2)});
+      {params.N, params.K1, params.K2});
   out += formatted("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", {width, height});
   out += head.str();
   if (layout.shift > 0) {

@@ -40,8 +40,8 @@ void hypothesis_lines(Svg& svg, const LotParameters& p, const Frame& f, const Sc
   svg.line(x1, f.y, x1, f.bottom(), kMarkLine, 1.2, "5,4");
   svg.line(x2, f.y, x2, f.bottom(), kMarkLine, 1.2, "5,4");
   // Labels that would overlap are stacked.
-  const std::string label1 = formatted("K1 = %d", {FormatArg::wide(p.K1)});
-  const std::string label2 = formatted("K2 = %d", {FormatArg::wide(p.K2)});
+  const std::string label1 = formatted("K1 = %d", {p.K1});
+  const std::string label2 = formatted("K2 = %d", {p.K2});
   double width1 = 0, width2 = 0;
   const double left1 = beside_left(f, x1 - 2, label1, width1);
   const double left2 = beside_left(f, x2 - 2, label2, width2);
@@ -229,14 +229,13 @@ void oc_panel(Svg& svg, const PanelLayout& panel, const Curves& c) {
   }
 
   const double box_x = f.right() - 12;
-  svg.text(
-      box_x, box_y,
-      formatted("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f",
-                {FormatArg::wide(p.K1), chart_number(p.one_minus_alpha).c_str(), at_k1.p_accept}),
-      "end", kHalo);
+  svg.text(box_x, box_y,
+           formatted("at K1 = %d: nominal 1-alpha %s, actual P(accept) %.4f",
+                     {p.K1, chart_number(p.one_minus_alpha).c_str(), at_k1.p_accept}),
+           "end", kHalo);
   svg.text(box_x, box_y + 18,
            formatted("at K2 = %d: nominal beta %s, actual P(accept) %.4f",
-                     {FormatArg::wide(p.K2), chart_number(p.beta).c_str(), at_k2.p_accept}),
+                     {p.K2, chart_number(p.beta).c_str(), at_k2.p_accept}),
            "end", c.verdict.beta_worse ? red_halo.c_str() : kHalo);
   svg.text(box_x, box_y + 36, formatted("actual alpha = P(reject | K1) = %.4f", {at_k1.p_reject}),
            "end", c.verdict.alpha_worse ? red_halo.c_str() : kHalo);
@@ -270,16 +269,14 @@ void asn_panel(Svg& svg, const PanelLayout& panel, const Curves& c) {
   const Scale& y = *panel.y;
   value_against_k(svg, panel, c, "Average sample number: items inspected until the decision",
                   formatted("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d.",
-                            {summary.asn_k1, summary.asn_k2, summary.max_asn,
-                             FormatArg::wide(summary.max_asn_k)}),
+                            {summary.asn_k1, summary.asn_k2, summary.max_asn, summary.max_asn_k}),
                   "ASN", &OcPoint::asn);
   for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
     svg.add(svg_marker(x(k), y(oc_point_at(c.points, k).asn), true, kCurve));
   }
   if (summary.max_asn > 0 && summary.max_asn_k <= c.k_max) {
     mark_largest(svg, panel, summary.max_asn_k, summary.max_asn,
-                 formatted("largest ASN %.2f at k = %d",
-                           {summary.max_asn, FormatArg::wide(summary.max_asn_k)}));
+                 formatted("largest ASN %.2f at k = %d", {summary.max_asn, summary.max_asn_k}));
   }
   svg.frame(panel.frame);
 }
@@ -298,10 +295,10 @@ void aoq_panel(Svg& svg, const PanelLayout& panel, const Curves& c) {
     const double py = y(summary.aoql);
     svg.line(f.x, py, f.right(), py, kMarkLine, 1, "2,3");
     if (summary.aoql_k <= c.k_max) {
-      mark_largest(svg, panel, summary.aoql_k, summary.aoql,
-                   formatted("AOQL %.5f at k = %d (p = %.3g)",
-                             {summary.aoql, FormatArg::wide(summary.aoql_k),
-                              static_cast<double>(summary.aoql_k) / p.N}));
+      mark_largest(
+          svg, panel, summary.aoql_k, summary.aoql,
+          formatted("AOQL %.5f at k = %d (p = %.3g)",
+                    {summary.aoql, summary.aoql_k, static_cast<double>(summary.aoql_k) / p.N}));
     }
   } else {
     svg.text((f.x + f.right()) / 2, (f.y + f.bottom()) / 2,
@@ -317,9 +314,8 @@ void ati_panel(Svg& svg, const PanelLayout& panel, const Curves& c) {
   const Scale& y = *panel.y;
   value_against_k(
       svg, panel, c, "Average total inspection: items inspected per lot, all N when rejected",
-      formatted(
-          "ATI at K1: %.2f, at K2: %.2f of N = %d; undecided lots count N.",
-          {oc_point_at(c.points, p.K1).ati, oc_point_at(c.points, p.K2).ati, FormatArg::wide(p.N)}),
+      formatted("ATI at K1: %.2f, at K2: %.2f of N = %d; undecided lots count N.",
+                {oc_point_at(c.points, p.K1).ati, oc_point_at(c.points, p.K2).ati, p.N}),
       "ATI", &OcPoint::ati, true);
   for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
     svg.add(svg_marker(x(k), y(oc_point_at(c.points, k).ati), true, kCurve));
