@@ -106,23 +106,23 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
 
     const double* p = now - base;
     const PlanRow& step = cursor.at(static_cast<int32_t>(size));
-    const int64_t acceptance = step.acceptance.value_or(-1);
-    const int64_t rejection = step.rejection ? *step.rejection : size + 1;
-    const int64_t accept_hi = std::min(hi, acceptance);
+    // The plan's rule on the window of open counts: those up to
+    // accepts_through() accept, those from rejects_from() on reject.
+    const int64_t accept_hi = std::min(hi, step.accepts_through());
     double accepted = 0.0;
     for (int64_t d = lo; d <= accept_hi; ++d) {
       accepted += p[d];
       accept_outgoing += p[d] * static_cast<double>(k - d);
     }
-    const int64_t reject_lo = std::max({lo, rejection, acceptance + 1});
+    const int64_t reject_lo = std::max(lo, step.rejects_from());
     double rejected = 0.0;
     for (int64_t d = reject_lo; d <= hi; ++d) rejected += p[d];
     accept += accepted;
     reject += rejected;
     accept_items += accepted * static_cast<double>(size);
     reject_items += rejected * static_cast<double>(size);
-    lo = std::max(lo, acceptance + 1);
-    hi = std::min(hi, rejection - 1);
+    lo = std::max(lo, accept_hi + 1);
+    hi = std::min(hi, reject_lo - 1);
     // States whose probability has run down to exactly 0 (it underflows
     // when a lot keeps a run going far past its likely decision) carry
     // nothing on; trimming them from the ends changes no result.

@@ -20,7 +20,9 @@
 //  2. No step repeats the numbers of the step before it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -42,11 +44,19 @@ struct PlanRow {
   /// True iff every count either accepts or rejects: both numbers exist and
   /// the rejection number is the acceptance number plus one.
   bool closes() const { return acceptance && rejection && *rejection - *acceptance == 1; }
-  /// The decision on `d` nonconforming items among the n drawn: acceptance
-  /// comes first, so a count that both numbers reach accepts.
+  /// The counts that accept are those up to this one; -1 when none does.
+  int64_t accepts_through() const { return acceptance ? *acceptance : -1; }
+  /// The counts that reject are those from this one on: those from the
+  /// rejection number that do not accept (acceptance comes first); INT64_MAX
+  /// when none does.
+  int64_t rejects_from() const {
+    if (!rejection) return std::numeric_limits<int64_t>::max();
+    return std::max<int64_t>(*rejection, accepts_through() + 1);
+  }
+  /// The decision on `d` nonconforming items among the n drawn.
   Decision decision(int64_t d) const {
-    if (acceptance && d <= *acceptance) return Decision::kAccept;
-    if (rejection && d >= *rejection) return Decision::kReject;
+    if (d <= accepts_through()) return Decision::kAccept;
+    if (d >= rejects_from()) return Decision::kReject;
     return Decision::kContinue;
   }
   /// True iff both rows give the same numbers, whatever their sample sizes.
