@@ -320,8 +320,10 @@ function renderChart(r) {
   // the worker may have designed: the engine here decides by it.
   engine.simulatePlan(r.params.N, r.last, r.steps);
   const box = $('chart');
-  box.innerHTML = r.svg.replace(/^<\?xml[^>]*>\s*/, '');
-  const svg = box.querySelector('svg');
+  // The document kestor-oc writes, read as the XML it is and put in place.
+  const doc = new DOMParser().parseFromString(r.svg, 'image/svg+xml');
+  const svg = document.importNode(doc.documentElement, true);
+  box.replaceChildren(svg);
   svg.removeAttribute('width');
   svg.removeAttribute('height');
   const panels = layoutPanels(r.layout);
