@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs what the build and the tests need, when missing: the Debian
+# packages, and the browser test's driver when web/test/node_modules does not
+# match its lock file (the only step that needs the npm registry).
 set -euo pipefail
-# ninja-build: the presets use the Ninja generator, which builds on every core.
-# libboost-dev: cpp_int, the exact search's big integers where GMP is absent
-# (built and tested by the asan preset).
-packages=(cmake ninja-build g++ libgtest-dev libgmp-dev libboost-dev python3)
-# The package tests: man -l and groff for the manual pages, dpkg-shlibdeps and
-# file for cpack -G DEB.
-packages+=(man-db groff-base dpkg-dev file)
-# clang-format: the layout check of every C++ file.
-packages+=(clang-format)
-"$(dirname "$0")/apt-install.sh" "${packages[@]}"
-# The web page: Emscripten, Chromium and the browser test's driver.
-"$(dirname "$0")/install-web-deps.sh"
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+./scripts/apt-install.sh "${kestor_packages[@]}" "${kestor_web_packages[@]}"
+if ! kestor_npm_current; then
+  # playwright-core drives the system's Chromium: no browser is downloaded.
+  (cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  sha256sum "$kestor_npm_lock" > "$kestor_npm_stamp"
+fi
