@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 namespace kestor {
@@ -161,31 +163,45 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32
   std::atomic<std::size_t> next_block{0};
   std::atomic<std::size_t> done{0};
   std::size_t reported = 0;  // what the calling thread last told
+  // A lot that fails (its window outgrows the memory) ends every thread's
+  // work; the first failure is thrown again on the calling thread, as if
+  // every lot had been evaluated there.
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;
+  std::mutex failure_lock;
   auto work = [&](bool reports) {
-    OcWorkspace workspace;
-    for (std::size_t block = next_block++; block < blocks; block = next_block++) {
-      const std::size_t end = std::min(lots, (block + 1) * kBlock);
-      for (std::size_t i = block * kBlock; i < end; ++i) {
-        points[i] = evaluate_lot(plan, ks[i], workspace);
+    try {
+      OcWorkspace workspace;
+      for (std::size_t block = next_block++; block < blocks && !failed; block = next_block++) {
+        const std::size_t end = std::min(lots, (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+          points[i] = evaluate_lot(plan, ks[i], workspace);
+        }
+        done += end - block * kBlock;
+        // Only the calling thread reports, so the callback needs no lock.
+        if (reports && progress) {
+          reported = done.load();
+          progress(reported, lots);
+        }
       }
-      done += end - block * kBlock;
-      // Only the calling thread reports, so the callback needs no lock.
-      if (reports && progress) {
-        reported = done.load();
-        progress(reported, lots);
-      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failure_lock);
+      if (!failure) failure = std::current_exception();
+      failed = true;
     }
   };
   if (threads <= 1) {
     work(true);
-    return points;
+  } else {
+    // std::thread with explicit joins: the libc++ of the web build has no
+    // jthread.
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, false);
+    work(true);
+    for (std::thread& thread : pool) thread.join();
   }
-  // std::thread with explicit joins: the libc++ of the web build has no jthread.
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, false);
-  work(true);
-  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
   // The last blocks may have been another thread's: the end is told all the
   // same.
   if (progress && reported < lots) progress(lots, lots);

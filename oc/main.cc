@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ int check_standard_output(int status) {
     return 1;
   }
   return status;
+}
+
+/// The note on standard error for a lot whose plan the memory did not hold.
+std::string out_of_memory_note(const kestor::RawParameters& lot, const char* prefix) {
+  return kestor::formatted(
+      "kestor-oc: %snot enough memory for the plan of N = %d, K1 = %d, K2 = %d on this machine\n",
+      {prefix, lot.N, lot.K1, lot.K2});
 }
 
 /// Writes one output file whole; on failure notes it on standard error.
@@ -118,8 +126,13 @@ int main(int argc, char** argv) {
   }
 
   TerminalObserver observer(command);
-  const OcRun run =
-      run_oc(command, observer, {.threads = 0, .design_also = !command.svg_path.empty()});
+  OcRun run;
+  try {
+    run = run_oc(command, observer, {.threads = 0, .design_also = !command.svg_path.empty()});
+  } catch (const std::bad_alloc&) {
+    std::fputs(out_of_memory_note(command.raw, "").c_str(), stderr);
+    return 1;
+  }
   const LotParameters& params = run.lot.params();
   const Evaluation& evaluation = run.lot.evaluation;
   std::fputs(summary_text(params, run.lot.design, evaluation.summary).c_str(), stdout);
@@ -128,10 +141,28 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   int status = command.strict && !evaluation.verdict.meets() ? 3 : 0;
-  if (!command.csv_path.empty() && !write_file(command.csv_path, oc_csv(asked_points(run)))) {
+  // What the memory did not hold is said, and the run ends with status 1,
+  // after everything that could be made.
+  if (run.comparison_out_of_memory) {
+    std::fputs("kestor-oc: not enough memory for the comparison plans of --compare\n", stderr);
     status = 1;
   }
-  if (!command.svg_path.empty() && !write_file(command.svg_path, oc_chart(run).svg)) status = 1;
+  for (std::size_t i = 0; i < run.also.size(); ++i) {
+    if (!run.also[i].out_of_memory) continue;
+    std::fputs(out_of_memory_note(command.also[i].raw, "--also: ").c_str(), stderr);
+    status = 1;
+  }
+  auto make = [&](const std::string& path, auto content) {
+    try {
+      if (!write_file(path, content())) status = 1;
+    } catch (const std::bad_alloc&) {
+      std::fputs(formatted("kestor-oc: not enough memory to make %s\n", {path.c_str()}).c_str(),
+                 stderr);
+      status = 1;
+    }
+  };
+  if (!command.csv_path.empty()) make(command.csv_path, [&] { return oc_csv(asked_points(run)); });
+  if (!command.svg_path.empty()) make(command.svg_path, [&] { return oc_chart(run).svg; });
   if (!command.plan_path.empty()) {
     OutputFile file(command.plan_path);
     if (file.error().empty()) {

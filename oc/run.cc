@@ -2,6 +2,7 @@
 #include "oc/run.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "engine/classic_design.h"
@@ -53,7 +54,13 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
       [&](std::size_t done, std::size_t total) { observer.evaluation_progress(done, total); });
   observer.evaluated(lot);
 
-  if (command.compare) run.comparison = compare_plans(params, lot.evaluation);
+  if (command.compare) {
+    try {
+      run.comparison = compare_plans(params, lot.evaluation);
+    } catch (const std::bad_alloc&) {
+      run.comparison_out_of_memory = true;
+    }
+  }
 
   for (std::size_t i = 0; i < command.also.size(); ++i) {
     LotRun other;
@@ -61,8 +68,14 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
     observer.corrected(i + 1, other.corrected);
     if (options.design_also) {
       const LotParameters& q = other.params();
-      other.design = design_lot(command, i + 1, q, observer);
-      other.evaluation = evaluate_plan(q, other.design.plan, evaluation_lots(q), options.threads);
+      try {
+        other.design = design_lot(command, i + 1, q, observer);
+        other.evaluation = evaluate_plan(q, other.design.plan, evaluation_lots(q), options.threads);
+      } catch (const std::bad_alloc&) {
+        other.design = PlanDesign();
+        other.evaluation = Evaluation();
+        other.out_of_memory = true;
+      }
     }
     run.also.push_back(std::move(other));
   }

@@ -23,6 +23,10 @@ struct LotRun {
   CorrectedParameters corrected;
   PlanDesign design;
   Evaluation evaluation;
+  /// True iff the memory ran short while the lot was designed or evaluated:
+  /// its design and evaluation are then empty. Only an --also lot is left so;
+  /// the run's own lot ends the run with std::bad_alloc.
+  bool out_of_memory = false;
 
   const LotParameters& params() const { return corrected.params; }
 };
@@ -35,6 +39,9 @@ struct OcRun {
   std::vector<int32_t> asked_ks;
   /// With --compare: this plan beside the binomial and single plans.
   std::optional<Comparison> comparison;
+  /// True iff --compare asked for the comparison and the memory ran short
+  /// while it was worked out.
+  bool comparison_out_of_memory = false;
   /// The --also lots, in their order. Each is corrected; it is designed and
   /// evaluated only when the run draws a chart, the one place they show.
   std::vector<LotRun> also;
@@ -67,7 +74,9 @@ struct RunOptions {
   bool design_also = true;
 };
 
-/// Corrects, designs, evaluates and compares as `command` asks.
+/// Corrects, designs, evaluates and compares as `command` asks. Throws
+/// std::bad_alloc when the memory runs short for the run's own lot; for the
+/// comparison or an --also lot, the run goes on without it and says so.
 /// REQUIRES: command.action is kRun.
 OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& options = {});
 

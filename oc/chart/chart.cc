@@ -142,6 +142,7 @@ std::vector<ChartOverlay> chart_overlays(const OcRun& run) {
     }
   }
   for (const LotRun& other : run.also) {
+    if (other.out_of_memory) continue;
     overlays.push_back({also_plan_name(other.params()), other.params().N, other.evaluation.points});
   }
   return overlays;

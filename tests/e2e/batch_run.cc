@@ -136,6 +136,12 @@ BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers
       if (limit.rlim_max < limit.rlim_cur) limit.rlim_max = limit.rlim_cur;
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (options.address_space_limit) {
+      struct rlimit limit;
+      ::getrlimit(RLIMIT_AS, &limit);
+      limit.rlim_cur = *options.address_space_limit;
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     ::execv(program, argv.data());
     ::_exit(127);
   }

@@ -47,6 +47,9 @@ struct BatchOptions {
   /// shell's `ulimit -f` leaves it, which ends the program at such a write
   /// unless the program deals with the signal itself.
   bool ignore_sigxfsz = true;
+  /// Set: the largest address space the program may take (RLIMIT_AS), as a
+  /// shell's `ulimit -v` sets it.
+  std::optional<rlim_t> address_space_limit;
   /// The program starts with these standard descriptors closed.
   bool close_stdin = false;
   bool close_stdout = false;
