@@ -2,6 +2,7 @@
 #include "oc/comparison.h"
 
 #include "oc/verdict_text.h"
+#include "text/figure.h"
 #include "text/format.h"
 
 namespace kestor {
@@ -59,9 +60,9 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
       continue;
     }
     const OcSummary& s = plan.evaluation.summary;
-    text += formatted("%-9s %10.4f %10.4f %12.4f %13.6g %12.6g %10.6f %10.4f\n",
+    text += formatted("%-9s %10.4f %10.4f %12.4f %13.6g %12.6g %10s %10.4f\n",
                       {plan.name, s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha, s.actual_beta,
-                       s.aoql, s.ati_k1});
+                       figure_text(s.aoql, 6).c_str(), s.ati_k1});
   }
   // A comparison plan's own shortfalls, under its line.
   auto shortfalls = [&](const ComparedPlan& plan) {

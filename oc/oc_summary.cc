@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/factor_ledger.h"
+#include "text/figure.h"
 #include "text/format.h"
 
 namespace kestor {
@@ -79,10 +80,12 @@ std::string exhausted_note(const PlanDesign& design) {
 
 std::string summary_text(const LotParameters& p, const PlanDesign& design, const OcSummary& s) {
   std::string text;
-  text += formatted("Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %lf, 1-beta = %lf\n",
-                    {p.N, p.K1, p.K2, p.one_minus_alpha, p.one_minus_beta});
-  text += formatted("Reject K1 when SPR >= %lf, accept K1 when SPR <= %lf.\n",
-                    {p.reject_limit, p.accept_limit});
+  text += formatted("Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %s, 1-beta = %s\n",
+                    {p.N, p.K1, p.K2, level_text(p.one_minus_alpha).c_str(),
+                     level_text(p.one_minus_beta).c_str()});
+  text +=
+      formatted("Reject K1 when SPR >= %s, accept K1 when SPR <= %s.\n",
+                {figure_text(p.reject_limit, 6).c_str(), figure_text(p.accept_limit, 6).c_str()});
   text += design_outcome(design) + "\n\n";
   std::string alpha_label = formatted("alpha = P(reject | k = %d)", {p.K1});
   std::string beta_label = formatted("beta  = P(accept | k = %d)", {p.K2});
@@ -101,7 +104,7 @@ std::string summary_text(const LotParameters& p, const PlanDesign& design, const
   text += formatted("ASN at k = K1 = %d: %.4f\n", {p.K1, s.asn_k1});
   text += formatted("ASN at k = K2 = %d: %.4f\n", {p.K2, s.asn_k2});
   text += formatted("Largest ASN: %.4f at k = %d\n", {s.max_asn, s.max_asn_k});
-  text += formatted("AOQL: %.6f at k = %d\n", {s.aoql, s.aoql_k});
+  text += formatted("AOQL: %s at k = %d\n", {figure_text(s.aoql, 6).c_str(), s.aoql_k});
   if (!s.every_k) {
     text += formatted(
         "The largest ASN and the AOQL are over the %d values of k evaluated, not "

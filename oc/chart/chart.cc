@@ -6,6 +6,7 @@
 #include "oc/chart/svg_writer.h"
 #include "oc/oc_summary.h"
 #include "oc/verdict_text.h"
+#include "text/figure.h"
 #include "text/format.h"
 
 namespace kestor {
@@ -23,14 +24,14 @@ double header(Svg& svg, const ChartInputs& in, int k_max) {
            formatted("Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d",
                      {params.N, params.K1, params.K2}),
            "start", " font-size=\"16\" font-weight=\"bold\"");
-  svg.text(
-      kPlotLeft, 54,
-      formatted("1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.",
-                {chart_number(params.one_minus_alpha).c_str(),
-                 chart_number(params.one_minus_beta).c_str(),
-                 formatted("%lf", {params.reject_limit}).c_str(),
-                 formatted("%lf", {params.accept_limit}).c_str()}),
-      "start", " font-size=\"12.5\"");
+  svg.text(kPlotLeft, 54,
+           formatted(
+               "1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.",
+               {unless_hidden(chart_number(params.one_minus_alpha), params.one_minus_alpha).c_str(),
+                unless_hidden(chart_number(params.one_minus_beta), params.one_minus_beta).c_str(),
+                figure_text(params.reject_limit, 6).c_str(),
+                figure_text(params.accept_limit, 6).c_str()}),
+           "start", " font-size=\"12.5\"");
   svg.text(kPlotLeft, 72, design_outcome(in.design, OutcomeForm::kBrief), "start",
            " font-size=\"12.5\"");
   std::string risks = formatted("Actual alpha %.4g (nominal %s), beta %.4g (nominal %s).",

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "oc/chart/style.h"
+#include "text/figure.h"
 #include "text/format.h"
 
 namespace kestor {
@@ -295,10 +296,10 @@ void aoq_panel(Svg& svg, const PanelLayout& panel, const Curves& c) {
     const double py = y(summary.aoql);
     svg.line(f.x, py, f.right(), py, kMarkLine, 1, "2,3");
     if (summary.aoql_k <= c.k_max) {
-      mark_largest(
-          svg, panel, summary.aoql_k, summary.aoql,
-          formatted("AOQL %.5f at k = %d (p = %.3g)",
-                    {summary.aoql, summary.aoql_k, static_cast<double>(summary.aoql_k) / p.N}));
+      mark_largest(svg, panel, summary.aoql_k, summary.aoql,
+                   formatted("AOQL %s at k = %d (p = %.3g)",
+                             {figure_text(summary.aoql, 5).c_str(), summary.aoql_k,
+                              static_cast<double>(summary.aoql_k) / p.N}));
     }
   } else {
     svg.text((f.x + f.right()) / 2, (f.y + f.bottom()) / 2,

@@ -368,5 +368,20 @@ TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
   EXPECT_EQ(*csv, read_file(dir.in_work("lot.csv")));
 }
 
+// Levels of many nines and a tiny limit, which six decimals would print as
+// 1.000000 and 0.000000, print as typed and with their significant digits:
+// B = 1e-9 / 0.999999999 = 1.000000001e-09.
+TEST(OcCliTest, FiguresThatSixDecimalsWouldHideAreShownInFull) {
+  ScratchDir dir;
+  const BatchResult run = run_oc(dir, {"100", "2", "10", "0.999999999", "0.999999999"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = lines_of(run.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "Lot size N = 100, H(1): k <= 2, H(2): k >= 10, 1-alpha = 0.999999999, 1-beta = "
+            "0.999999999");
+  EXPECT_EQ(lines[1].substr(lines[1].find(", accept")), ", accept K1 when SPR <= 1e-09.");
+}
+
 }  // namespace
 }  // namespace kestor::e2e
