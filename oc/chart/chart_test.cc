@@ -410,6 +410,14 @@ TEST(ChartLayoutTest, PanelsAndScalesAreWhereTheSvgDrawsThem) {
     EXPECT_NE(chart.svg.find(formatted("height=\"%.0f\"", {layout.height})), std::string::npos);
     const std::vector<PanelKind> kinds = {PanelKind::kPlan, PanelKind::kOc, PanelKind::kAsn,
                                           PanelKind::kAoq, PanelKind::kAti};
+    // Each panel's heading, the words the reader sees, stands above its
+    // frame: a heading renamed or a panel moved without its layout fails.
+    const std::vector<std::string> headings = {
+        "The plan: nonconforming items found d against items inspected n",
+        "Operating characteristic: P(accept) against k",
+        "Average sample number: items inspected until the decision",
+        "Average outgoing quality under rectifying inspection: AOQ against k",
+        "Average total inspection: items inspected per lot, all N when rejected"};
     ASSERT_EQ(layout.panels.size(), kinds.size());
     const std::vector<Frame> frames = drawn_frames(chart.svg);
     ASSERT_EQ(frames.size(), kinds.size());
@@ -419,6 +427,13 @@ TEST(ChartLayoutTest, PanelsAndScalesAreWhereTheSvgDrawsThem) {
       EXPECT_EQ(panel.kind, kinds[i]);
       EXPECT_EQ(panel.frame, frames[i]);
       const Frame& f = panel.frame;
+      // In the panels' own coordinates, before the move below the header.
+      const Frame& own = layout.panels[i].frame;
+      EXPECT_NE(
+          chart.svg.find(formatted(
+              "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"start\" font-weight=\"bold\">%s</text>",
+              {own.x, own.y - kHeadingRise, headings[i].c_str()})),
+          std::string::npos);
       if (!panel.x) {
         EXPECT_TRUE(panel.kind == PanelKind::kPlan && !panel.y);
         continue;
