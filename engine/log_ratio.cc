@@ -1,13 +1,12 @@
 // The running sums of ln R and the rows of the test.
 #include "engine/log_ratio.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestor {
 
 namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 /// s + t in double-word arithmetic: Knuth's two-sum of the high parts (no
 /// condition on their sizes), the error folded into the low part.
@@ -20,12 +19,13 @@ DoubleWord plus(const DoubleWord& s, double t) {
 
 }  // namespace
 
-LogRatio::LogRatio(int32_t N, int32_t K1, int32_t K2) : N_(N), K1_(K1), K2_(K2) {
+LogRatio::LogRatio(int32_t N, int32_t K1, int32_t K2)
+    : N_(N), K1_(K1), K2_(K2), M2_(static_cast<int64_t>(N) - K2) {
   G_.push_back({0.0, 0.0});
   H_.push_back({0.0, 0.0});
 }
 
-const DoubleWord& LogRatio::g(int64_t d) {
+const DoubleWord& LogRatio::grow_g(int64_t d) {
   const double delta = static_cast<double>(K2_) - K1_;
   while (static_cast<int64_t>(G_.size()) <= d) {
     const int64_t i = static_cast<int64_t>(G_.size()) - 1;
@@ -34,7 +34,7 @@ const DoubleWord& LogRatio::g(int64_t d) {
   return G_[static_cast<std::size_t>(d)];
 }
 
-const DoubleWord& LogRatio::h(int64_t m) {
+const DoubleWord& LogRatio::grow_h(int64_t m) {
   const int64_t M1 = static_cast<int64_t>(N_) - K1_;
   const int64_t M2 = static_cast<int64_t>(N_) - K2_;
   const double delta = static_cast<double>(K2_) - K1_;
@@ -51,15 +51,6 @@ const DoubleWord& LogRatio::h(int64_t m) {
   return H_[static_cast<std::size_t>(m)];
 }
 
-double LogRatio::operator()(int64_t n, int64_t d) {
-  if (d > K1_) return kInfinity;
-  const int64_t m = n - d;
-  if (m > static_cast<int64_t>(N_) - K2_) return -kInfinity;
-  const DoubleWord& gd = g(d);
-  const DoubleWord& hm = h(m);
-  return (gd.hi + hm.hi) + (gd.lo + hm.lo);
-}
-
 double LogRatio::error_bound(int64_t n, int64_t d) {
   const double value = (*this)(n, d);
   if (!std::isfinite(value)) return 0.0;
@@ -67,6 +58,11 @@ double LogRatio::error_bound(int64_t n, int64_t d) {
   const double sizes = g(d).hi - h(n - d).hi;
   // Up by a relative 2^-40 for the roundings of the bound itself.
   return (7 * u * sizes + 2 * u * std::fabs(value)) * (1 + 0x1p-40);
+}
+
+double LogRatio::largest_error_bound() const {
+  constexpr double u = 0x1p-53;
+  return 9 * u * (G_.back().hi - H_.back().hi) * (1 + 0x1p-40);
 }
 
 void SprtRows::rewind() {
@@ -80,11 +76,31 @@ void SprtRows::rewind() {
 void SprtRows::step() {
   const int64_t n = ++n_;
   const int64_t up = acceptance_ + 1;
-  if (ratio_(n, up) <= limits_.accept) acceptance_ = up;
+  const double to_accept = ratio_(n, up);
+  const bool accepts = to_accept <= limits_.accept;
+  if (accepts) acceptance_ = up;
+  const double to_reject = ratio_(n, rejection_ < 0 ? n : rejection_);
+  const bool rejects = to_reject >= limits_.reject;
   if (rejection_ < 0) {
-    if (ratio_(n, n) >= limits_.reject) rejection_ = n;
-  } else if (!(ratio_(n, rejection_) >= limits_.reject)) {
+    if (rejects) rejection_ = n;
+  } else if (!rejects) {
     ++rejection_;
+  }
+  if (gaps_) {
+    if (std::isfinite(to_accept)) {
+      if (accepts) {
+        gaps_->accept_below = std::max(gaps_->accept_below, to_accept);
+      } else {
+        gaps_->accept_above = std::min(gaps_->accept_above, to_accept);
+      }
+    }
+    if (std::isfinite(to_reject)) {
+      if (rejects) {
+        gaps_->reject_above = std::min(gaps_->reject_above, to_reject);
+      } else {
+        gaps_->reject_below = std::max(gaps_->reject_below, to_reject);
+      }
+    }
   }
 }
 

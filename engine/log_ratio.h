@@ -55,20 +55,37 @@ class LogRatio {
 
   /// ln R(n, d): +infinity where d > K1, -infinity where d <= K1 and
   /// n - d > N - K2, else finite. REQUIRES: 0 <= d <= n <= N.
-  double operator()(int64_t n, int64_t d);
+  double operator()(int64_t n, int64_t d) {
+    if (d > K1_) return std::numeric_limits<double>::infinity();
+    const int64_t m = n - d;
+    if (m > M2_) return -std::numeric_limits<double>::infinity();
+    const DoubleWord& gd = g(d);
+    const DoubleWord& hm = h(m);
+    return (gd.hi + hm.hi) + (gd.lo + hm.lo);
+  }
   /// A bound on the error of operator()(n, d) where that is finite.
   double error_bound(int64_t n, int64_t d);
+  /// A bound on the error of every finite ln R worked out so far: 9u of
+  /// the largest G and |H| held, as |ln R| <= G[d] + |H[m]|.
+  double largest_error_bound() const;
 
   /// How many terms of G and of H are held.
   std::size_t terms_held() const { return G_.size() + H_.size(); }
 
  private:
-  const DoubleWord& g(int64_t d);
-  const DoubleWord& h(int64_t m);
+  const DoubleWord& g(int64_t d) {
+    return d < static_cast<int64_t>(G_.size()) ? G_[static_cast<std::size_t>(d)] : grow_g(d);
+  }
+  const DoubleWord& h(int64_t m) {
+    return m < static_cast<int64_t>(H_.size()) ? H_[static_cast<std::size_t>(m)] : grow_h(m);
+  }
+  const DoubleWord& grow_g(int64_t d);
+  const DoubleWord& grow_h(int64_t m);
 
   int32_t N_;
   int32_t K1_;
   int32_t K2_;
+  int64_t M2_;                 ///< N - K2
   std::vector<DoubleWord> G_;  ///< G_[d] = G[d], d <= K1
   std::vector<DoubleWord> H_;  ///< H_[m] = H[m] <= 0, m <= N - K2
 };
@@ -80,6 +97,19 @@ class LogRatio {
 struct LogLimits {
   double reject = std::numeric_limits<double>::infinity();
   double accept = -std::numeric_limits<double>::infinity();
+};
+
+/// The ln R levels that rows compared with their limits (finite ones only):
+/// the largest at or below the acceptance limit and the smallest above it,
+/// the largest below the rejection limit and the smallest at or above it.
+/// Limits b' in [accept_below, accept_above) and a' in (reject_below,
+/// reject_above] settle every one of those comparisons alike, so they give
+/// the same rows.
+struct LevelGaps {
+  double accept_below = -std::numeric_limits<double>::infinity();
+  double accept_above = std::numeric_limits<double>::infinity();
+  double reject_below = -std::numeric_limits<double>::infinity();
+  double reject_above = std::numeric_limits<double>::infinity();
 };
 
 /// The rows of the test with `limits`, one sample size at a time:
@@ -95,6 +125,15 @@ class SprtRows {
 
   /// Back to before sample size 2.
   void rewind();
+  /// New limits, back to before sample size 2.
+  void reset(LogLimits limits) {
+    limits_ = limits;
+    rewind();
+  }
+  LogLimits limits() const { return limits_; }
+  /// Records into `gaps` every comparison from the next rewind() on
+  /// (nullptr: none).
+  void record(LevelGaps* gaps) { gaps_ = gaps; }
   /// The row of the next sample size, 2 on the first call after rewind().
   /// REQUIRES: the row before did not close and its n is below N.
   const PlanRow& next();
@@ -106,6 +145,7 @@ class SprtRows {
 
   LogRatio& ratio_;
   LogLimits limits_;
+  LevelGaps* gaps_ = nullptr;
   int64_t n_ = 0;
   int64_t acceptance_ = -1;  // none
   int64_t rejection_ = -1;   // none

@@ -14,6 +14,9 @@ enum class DesignEnd : int8_t {
   kComplete,   ///< The plan closes at its last sample size.
   kLotEnd,     ///< Sample size N passed without the plan closing.
   kExhausted,  ///< A capacity of the classic ratio arithmetic ran out.
+  /// No plan of the design's form meets both risks within the largest sample
+  /// size asked for; the plan is empty and `least_max_n` says what would do.
+  kInfeasible,
 };
 
 struct PlanDesign {
@@ -28,6 +31,9 @@ struct PlanDesign {
   /// The classic ledger's slots for factors beyond the prime table at the end.
   int16_t nfac = 1;
   int16_t dfac = 1;
+  /// For kInfeasible: the least largest sample size at which the design
+  /// finds a plan that meets both risks.
+  int32_t least_max_n = 0;
 };
 
 }  // namespace kestor

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/double_word.h"
@@ -15,6 +17,7 @@ constexpr double kUnit = 0x1p-53;
 
 /// gamma_n = n u / (1 - n u), rounded up by a relative 2^-40.
 double gamma(double n) { return n * kUnit / (1 - n * kUnit) * (1 + 0x1p-40); }
+const double kGamma4 = gamma(4);
 
 /// s + t in double-word arithmetic (two-sum of the high parts).
 DoubleWord plus(const DoubleWord& s, double t) {
@@ -53,7 +56,8 @@ BoundedProbability LotPass::bounded(double p) const {
   return b;
 }
 
-LotPass forward_pass(PlanRows& rows, int32_t k, double cutoff, PassWorkspace& workspace) {
+LotPass forward_pass(PlanRows& rows, int32_t k, double cutoff, PassWorkspace& workspace,
+                     const PassGoal* goal) {
   const int64_t N = rows.lot_size();
   const int32_t last = rows.last_sample_size();
   rows.rewind();
@@ -137,6 +141,24 @@ LotPass forward_pass(PlanRows& rows, int32_t k, double cutoff, PassWorkspace& wo
       ++n;
       break;
     }
+    if (goal && live) {
+      // The bounds so far, as LotPass::bounded() forms them: the outcome's
+      // probability can only grow, by at most what is open.
+      // With n and w below 2^31, (1 + gamma_w)(1 + gamma_n) < 1 + 2^-19
+      // and gamma_{w+3} < (w + 3) u (1 + 2^-20): no division per row.
+      const double error =
+          (kGamma4 * (1 + 0x1p-19) * open_sum + 0x1p-1074 * widths) * (1 + 0x1p-40);
+      const double sum_error = static_cast<double>(widest + 3) * kUnit * (1 + 0x1p-20);
+      const DoubleWord& sum = goal->outcome == Outcome::kAccept ? accept : reject;
+      const double p_sum = sum.hi + sum.lo;
+      const double rounding = p_sum * sum_error + error;
+      const double low = (p_sum - rounding) * (1 - 0x1p-52);
+      const double high = (p_sum + rounding + open * (1 + sum_error) + error) * (1 + 0x1p-52);
+      if (low > goal->high || high <= goal->low) {
+        ++n;
+        break;
+      }
+    }
   }
 
   LotPass pass;
@@ -149,7 +171,7 @@ LotPass forward_pass(PlanRows& rows, int32_t k, double cutoff, PassWorkspace& wo
   pass.asn = open_sum;
   const double w = static_cast<double>(widest);
   // open_sum is a sum of n sums of at most w terms each.
-  pass.error = (gamma(4) * (1 + gamma(w)) * (1 + gamma(static_cast<double>(n))) * open_sum +
+  pass.error = (kGamma4 * (1 + gamma(w)) * (1 + gamma(static_cast<double>(n))) * open_sum +
                 0x1p-1074 * widths) *
                (1 + 0x1p-40);
   pass.sum_error = gamma(w + 3);
@@ -261,8 +283,27 @@ int exact_risk_against(PlanRows& rows, int32_t k, Outcome outcome, const RiskLim
   return side(A);
 }
 
-bool RiskJudge::within(PlanRows& rows, int32_t k, Outcome outcome, const RiskLimit& limit,
-                       LotPass* first) {
+bool never_decides(PlanRows& rows, int32_t k, Outcome outcome) {
+  const int64_t N = rows.lot_size();
+  const int32_t last = rows.last_sample_size();
+  rows.rewind();
+  for (int64_t n = 2; n <= last; ++n) {
+    const PlanRow& row = rows.next();
+    // The counts a lot of k can show at n.
+    const int64_t lo = std::max<int64_t>(0, n - (N - k));
+    const int64_t hi = std::min<int64_t>(n, k);
+    const int64_t acceptance = row.acceptance.value_or(-1);
+    if (outcome == Outcome::kAccept && acceptance >= lo) return false;
+    if (outcome == Outcome::kReject && row.rejection &&
+        std::max<int64_t>(*row.rejection, acceptance + 1) <= hi) {
+      return false;
+    }
+    if (row.closes()) break;
+  }
+  return true;
+}
+
+bool RiskJudge::within(PlanRows& rows, int32_t k, Outcome outcome, const RiskLimit& limit) {
   auto decide = [&](const LotPass& pass, int& verdict) {
     const BoundedProbability p = outcome == Outcome::kAccept ? pass.accept() : pass.reject();
     if (p.high <= limit.low()) {
@@ -274,9 +315,15 @@ bool RiskJudge::within(PlanRows& rows, int32_t k, Outcome outcome, const RiskLim
     }
     return verdict >= 0;
   };
+  // A limit of 0 holds where the plan decides no count the lot can produce
+  // that way, which needs no pass at all.
+  if (limit.numerator == 0 && never_decides(rows, k, outcome)) {
+    ++counts_.fast;
+    return true;
+  }
   int verdict = -1;
-  const LotPass pass = forward_pass(rows, k, kCutoff, workspace_);
-  if (first) *first = pass;
+  const PassGoal goal{outcome, limit.low(), limit.high()};
+  const LotPass pass = forward_pass(rows, k, kCutoff, workspace_, &goal);
   if (decide(pass, verdict)) {
     ++counts_.fast;
     return verdict == 1;

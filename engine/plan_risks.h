@@ -107,17 +107,30 @@ struct LotPass {
   BoundedProbability bounded(double p) const;
 };
 
+enum class Outcome : int8_t { kAccept, kReject };
+
 /// Scratch storage of forward_pass(), reused from pass to pass.
 struct PassWorkspace {
   std::vector<double> before;
   std::vector<double> after;
 };
 
+/// What a pass is for when it only has to place a probability against a
+/// limit: it may stop as soon as its bounds put P(outcome) on one side of
+/// the interval [low, high] that holds the limit.
+struct PassGoal {
+  Outcome outcome = Outcome::kReject;
+  double low = 0.0;
+  double high = 0.0;
+};
+
 /// The forward pass over `rows` for a lot of `k` nonconforming items. It
 /// stops after the first sample size whose open probability is at most
-/// `cutoff` (0: at the plan's end or when every state is decided).
+/// `cutoff` (0: at the plan's end or when every state is decided), or, with
+/// a goal, once the goal's side is told.
 /// REQUIRES: 0 <= k <= rows.lot_size(), rows.last_sample_size() <= lot size.
-LotPass forward_pass(PlanRows& rows, int32_t k, double cutoff, PassWorkspace& workspace);
+LotPass forward_pass(PlanRows& rows, int32_t k, double cutoff, PassWorkspace& workspace,
+                     const PassGoal* goal = nullptr);
 
 /// An exact risk limit, numerator / denominator.
 struct RiskLimit {
@@ -136,10 +149,9 @@ struct RiskLimit {
   double high() const;
 };
 
-enum class Outcome : int8_t { kAccept, kReject };
-
-/// How the comparisons were settled: by the first pass (cut off once the
-/// open probability is tiny), by a pass to the plan's end, in exact integers.
+/// How the comparisons were settled: by the first pass (which stops once it
+/// can tell, or once the open probability is tiny), by a pass to the plan's
+/// end, in exact integers.
 struct RiskCounts {
   uint64_t fast = 0;
   uint64_t full = 0;
@@ -154,10 +166,8 @@ class RiskJudge {
   static constexpr double kCutoff = 0x1p-62;
 
   /// True iff P(outcome | k) under `rows` is at most `limit`, exactly.
-  /// `first`, when given, receives the first pass (for its ASN).
   /// REQUIRES: 0 <= k <= rows.lot_size().
-  bool within(PlanRows& rows, int32_t k, Outcome outcome, const RiskLimit& limit,
-              LotPass* first = nullptr);
+  bool within(PlanRows& rows, int32_t k, Outcome outcome, const RiskLimit& limit);
 
   const RiskCounts& counts() const { return counts_; }
   PassWorkspace& workspace() { return workspace_; }
@@ -171,6 +181,10 @@ class RiskJudge {
 /// `limit`, worked out in exact integers over the whole plan (or as far as
 /// it takes to tell).
 int exact_risk_against(PlanRows& rows, int32_t k, Outcome outcome, const RiskLimit& limit);
+
+/// True iff no row of `rows` gives `outcome` to a count a lot of k
+/// nonconforming items can show (then P(outcome | k) is 0).
+bool never_decides(PlanRows& rows, int32_t k, Outcome outcome);
 
 /// The plan's risks at its two lots: alpha = P(reject | K1), beta =
 /// P(accept | K2), each from a pass to the plan's end.
