@@ -65,6 +65,8 @@ void Session::report_exhausted(DesignEnd end) {
           break;
       }
       break;
+    case DesignEnd::kInfeasible:  // no design of kestor's ends so
+      break;
     case DesignEnd::kLotEnd:
       // Open after sample size 32767, or halted on request.
       if (state_.aborted != 0) console_.print("\n\n\tAbort at sample size %d.", {kLastSampleSize});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/classic_design.h"
+#include "engine/exact_oc_reference.h"
 #include "tests/support/test_support.h"
 
 namespace kestor {
@@ -88,53 +89,17 @@ std::vector<OcPoint> brute_force(const SamplingPlan& plan) {
   return result;
 }
 
-/// The recursion over every state (n, d), 0 <= d <= n, in exact rationals.
+/// The exact rational recursion, in the figures of an OcPoint.
 OcPoint exact_recursion(const SamplingPlan& plan, int k) {
+  const testing::ExactOc e = testing::exact_oc(plan, k);
   const int N = plan.lot_size();
-  const int last = plan.last_sample_size();
-  std::vector<mpq_class> open(1, mpq_class(1));
-  mpq_class accept, reject, items_accepted, items_rejected, outgoing;
-  for (int n = 0; n < last; ++n) {
-    std::vector<mpq_class> next(n + 2);
-    for (int d = 0; d <= n; ++d) {
-      if (open[d] == 0) continue;
-      mpq_class bad(k - d, N - n), good(N - n - (k - d), N - n);
-      bad.canonicalize();
-      good.canonicalize();
-      if (k - d > 0) next[d + 1] += open[d] * bad;
-      if (N - n - (k - d) > 0) next[d] += open[d] * good;
-    }
-    const int size = n + 1;
-    if (size >= 2) {
-      for (int d = 0; d <= size; ++d) {
-        switch (judge(plan.row(size), d)) {
-          case Verdict::kAccept:
-            accept += next[d];
-            items_accepted += next[d] * size;
-            outgoing += next[d] * (k - d);
-            next[d] = 0;
-            break;
-          case Verdict::kReject:
-            reject += next[d];
-            items_rejected += next[d] * size;
-            next[d] = 0;
-            break;
-          case Verdict::kGoOn:
-            break;
-        }
-      }
-    }
-    open = std::move(next);
-  }
-  mpq_class undecided;
-  for (const mpq_class& m : open) undecided += m;
   OcPoint p;
-  p.p_accept = accept.get_d();
-  p.p_reject = reject.get_d();
-  p.p_undecided = undecided.get_d();
-  p.asn = mpq_class(items_accepted + items_rejected + undecided * last).get_d();
-  p.aoq = mpq_class(outgoing / N).get_d();
-  p.ati = mpq_class(items_accepted + (reject + undecided) * N).get_d();
+  p.p_accept = e.accept.get_d();
+  p.p_reject = e.reject.get_d();
+  p.p_undecided = e.undecided.get_d();
+  p.asn = e.asn.get_d();
+  p.aoq = mpq_class(e.outgoing / N).get_d();
+  p.ati = mpq_class(e.items_accepted + (e.reject + e.undecided) * N).get_d();
   return p;
 }
 

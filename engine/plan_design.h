@@ -22,6 +22,9 @@ struct PlanDesign {
   /// The classic ledger's slots for factors beyond the prime table at the end.
   int16_t nfac = 1;
   int16_t dfac = 1;
+  /// For kInfeasible: the least largest sample size at which the design
+  /// finds a plan that meets both risks.
+  int32_t least_max_n = 0;
 };
 
 }  // namespace kestor

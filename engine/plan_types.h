@@ -75,6 +75,10 @@ enum class DesignEnd : int8_t {
   kLotEnd,
   /// A capacity of the classic ratio arithmetic ran out; state.aborted is 1.
   kExhausted,
+  /// No plan of the design's form meets both risks within the largest sample
+  /// size asked for; the plan is empty and `least_max_n` of the design says
+  /// what would do.
+  kInfeasible,
 };
 
 /// The plan search's state, read by the reports and by the finish sequence.

@@ -65,6 +65,11 @@ std::string design_outcome(const PlanDesign& design, OutcomeForm form) {
                         "as undecided.",
                         {last});
     }
+    case DesignEnd::kInfeasible:
+      return formatted(
+          "No plan of this design meets both risks within the sample sizes asked; "
+          "the least largest sample size that works is %d.",
+          {design.least_max_n});
   }
   return {};
 }

@@ -95,6 +95,8 @@ const char* end_name(DesignEnd end) {
       return "lot-end";
     case DesignEnd::kExhausted:
       return "exhausted";
+    case DesignEnd::kInfeasible:
+      return "infeasible";
   }
   return "";
 }
