@@ -1,0 +1,604 @@
+// The least-items design by backward induction under Lagrange multipliers.
+//
+// Scaled values. With f1(n, d), f2(n, d) the probabilities of one path to
+// (n, d) under K1 and K2, the cost of J + l1 alpha + l2 beta still to come at
+// (n, d), divided by (f1 + f2) / 2, depends on the state only through
+// theta = f1 / (f1 + f2) = 1 / (1 + R), R = f2 / f1 the exact ratio:
+//   reject costs L1 theta, accept costs L2 (1 - theta), with L = 2 l;
+//   going on costs 1 + p u(n + 1, d + 1) + (1 - p) u(n + 1, d), with
+//   p = (theta (K1 - d) + (1 - theta) (K2 - d)) / (N - n) the chance that the
+//   next item is nonconforming given what has been seen;
+// u(n, d) is the least of the three, and u(0, 0) is the least of
+// J + l1 alpha + l2 beta. The values stay of the order of the multipliers
+// wherever the pass goes, while f1 and f2 underflow beyond a few ten
+// thousand items: they are never formed.
+//
+// The band. Going on costs at least the next item, 1, so a state can go on
+// only where both stops cost more than 1: -ln(L2 - 1) < ln R < ln(L1 - 1).
+// ln R rises with d and falls with n, so each sample size's band is an
+// interval of counts, and the pass visits only the counts that the bands of
+// the sample sizes before can reach: a few counts per sample size however
+// large the lot, and nothing past the first sample size where the band is
+// empty (for a lot of 10^6 items and M = N that is where the count reaches
+// K1, some 4 * 10^5 items in). The band is exact, not a heuristic: widening
+// it changes no value.
+//
+// Alongside the values the pass carries, for the plan it chooses, the
+// chance of rejecting under K1, of accepting under K2, and the items still
+// to come under each, as conditional probabilities of the state, which do
+// not underflow either. The plan type judges no sample size below 2, so the
+// plan's pass goes on at sample sizes 0 and 1; a second reading of those two
+// rows, where stopping is allowed too, gives the minimum over every plan,
+// which is what the certificate needs.
+#include "engine/optimal_design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/comparison_plans.h"
+#include "engine/oc_curve.h"
+
+namespace kestor {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kUnit = 0x1p-53;
+
+/// ln R(n, d) = G[d] + H[n - d], G[d] = sum_{i<d} ln((K2 - i) / (K1 - i)),
+/// H[m] = sum_{j<m} ln(1 - (K2 - K1) / (N - K1 - j)), as running sums in
+/// long double; -infinity where only K1 can produce the count, +infinity
+/// where only K2 can, NaN where neither can.
+class LnRatio {
+ public:
+  LnRatio(const LotParameters& p, int32_t rows) : N_(p.N), K1_(p.K1), K2_(p.K2) {
+    const int64_t g_size = std::min<int64_t>(rows, K1_) + 1;
+    const int64_t h_size = std::min<int64_t>(rows, N_ - K2_) + 1;
+    g_.resize(static_cast<std::size_t>(g_size));
+    h_.resize(static_cast<std::size_t>(h_size));
+    long double sum = 0.0L;
+    for (int64_t i = 0; i < g_size; ++i) {
+      g_[static_cast<std::size_t>(i)] = sum;
+      sum += std::log(static_cast<long double>(K2_ - i) / static_cast<long double>(K1_ - i));
+    }
+    sum = 0.0L;
+    const long double gap = static_cast<long double>(K2_ - K1_);
+    for (int64_t j = 0; j < h_size; ++j) {
+      h_[static_cast<std::size_t>(j)] = sum;
+      sum += std::log1p(-gap / static_cast<long double>(N_ - K1_ - j));
+    }
+  }
+
+  double operator()(int64_t n, int64_t d) const {
+    const bool one = d <= K1_ && n - d <= N_ - K1_;
+    const bool two = d <= K2_ && n - d <= N_ - K2_;
+    if (!one && !two) return std::numeric_limits<double>::quiet_NaN();
+    if (!two) return -kInfinity;
+    if (!one) return kInfinity;
+    return static_cast<double>(g_[static_cast<std::size_t>(d)] +
+                               h_[static_cast<std::size_t>(n - d)]);
+  }
+
+ private:
+  int64_t N_, K1_, K2_;
+  std::vector<long double> g_;
+  std::vector<long double> h_;
+};
+
+/// The least of J + l1 alpha + l2 beta over one class of plans, and the
+/// risks and ASNs of the plan that reaches it.
+struct PassValue {
+  double value = 0.0;
+  double alpha = 0.0;
+  double beta = 0.0;
+  double asn_k1 = 0.0;
+  double asn_k2 = 0.0;
+  double j() const { return 0.5 * (asn_k1 + asn_k2); }
+};
+
+struct Pass {
+  PassValue plan;  ///< Plans of the plan type: nothing judged below sample size 2.
+  PassValue any;   ///< Every plan.
+};
+
+/// l * r, with an infinite price on a risk of 0 costing nothing (and an
+/// infinite value reached with chance 0 counting nothing).
+double priced(double l, double r) { return r == 0.0 ? 0.0 : l * r; }
+
+/// The certificate of one pass: the least value less the asked risks'
+/// price, lowered by a bound on the pass's rounding (each value is a chain
+/// of at most `rows` sums of nonnegative terms, each term within a few
+/// units of its value).
+double certificate(const PassValue& v, Multipliers m, const LotParameters& p, int32_t rows) {
+  const double asked = priced(m.l1, p.alpha) + priced(m.l2, p.beta);
+  if (std::isinf(v.value)) return kInfinity;
+  const double slack = 16.0 * (rows + 8.0) * kUnit * (v.value + asked);
+  return v.value - asked - slack;
+}
+
+class LagrangeDp {
+ public:
+  LagrangeDp(const LotParameters& p, int32_t max_n) : p_(p), ratio_(p, max_n) {}
+  LagrangeDp(const LagrangeDp&) = delete;
+  LagrangeDp& operator=(const LagrangeDp&) = delete;
+
+  /// The backward pass at `m` over sample sizes 0 .. `horizon`. With
+  /// `open_end`, a state of the band at the horizon may also go on at the
+  /// price of one item and no risk: the pass then bounds every plan of more
+  /// items from below. With `record`, keeps the plan's choices for
+  /// read_plan().
+  Pass run(Multipliers m, int32_t horizon, bool open_end, bool record);
+
+  enum class Reading : int8_t {
+    kPlan,       ///< `rows` hold the plan, closing at their last.
+    kUnclosed,   ///< Every lot is decided at a sample size whose numbers cannot close.
+    kOutOfForm,  ///< `bad` holds a row that is not accept ... go on ... reject.
+  };
+  /// The plan the last recorded pass chose, row by row along the counts it
+  /// reaches, into `rows` (one per sample size from 2).
+  Reading read_plan(std::vector<PlanRow>& rows, RowOutOfForm& bad) const;
+
+  int64_t states() const { return static_cast<int64_t>(ln_r_.size()); }
+
+ private:
+  struct Values {
+    std::vector<double> u, a1, b2, e1, e2;
+    void resize(std::size_t n) {
+      for (auto* v : {&u, &a1, &b2, &e1, &e2}) {
+        if (v->size() < n) v->resize(std::max(n, 2 * v->size()));
+      }
+    }
+  };
+
+  const LotParameters& p_;
+  LnRatio ratio_;
+  Multipliers last_;
+  int32_t top_ = 0;
+  // Per sample size n: the counts visited, reach_lo_[n] .. reach_hi_[n],
+  // stored from offset_[n] in ln_r_ and choice_; those that may go on,
+  // go_lo_[n] .. go_hi_[n].
+  std::vector<int64_t> reach_lo_, reach_hi_, go_lo_, go_hi_, offset_;
+  std::vector<double> ln_r_;
+  std::vector<Choice> choice_;
+  Values now_, next_, now_any_, next_any_;
+};
+
+Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record) {
+  const double L1 = 2.0 * m.l1;
+  const double L2 = 2.0 * m.l2;
+  // The band, widened by a hair so that rounding cannot shut out a state
+  // whose stops cost just above 1.
+  double band_lo = L2 > 1.0 ? -std::log(L2 - 1.0) : kInfinity;
+  double band_hi = L1 > 1.0 ? std::log(L1 - 1.0) : -kInfinity;
+  band_lo -= 1e-9 * (1.0 + std::fabs(band_lo));
+  band_hi += 1e-9 * (1.0 + std::fabs(band_hi));
+  auto in_band = [&](double x) { return band_lo < x && x < band_hi; };
+
+  // Forward: the counts each sample size can reach through the bands.
+  reach_lo_.clear();
+  reach_hi_.clear();
+  go_lo_.clear();
+  go_hi_.clear();
+  offset_.clear();
+  ln_r_.clear();
+  int64_t lo = 0, hi = 0;
+  const int64_t N = p_.N;
+  for (int64_t n = 0;; ++n) {
+    reach_lo_.push_back(lo);
+    reach_hi_.push_back(hi);
+    offset_.push_back(static_cast<int64_t>(ln_r_.size()));
+    int64_t first = hi + 1, last = lo - 1;
+    for (int64_t d = lo; d <= hi; ++d) {
+      const double x = ratio_(n, d);
+      ln_r_.push_back(x);
+      // Sample sizes 0 and 1 are not judged: every count there goes on.
+      if (n < horizon && (n < 2 ? !std::isnan(x) : in_band(x))) {
+        first = std::min(first, d);
+        last = d;
+      }
+    }
+    go_lo_.push_back(first);
+    go_hi_.push_back(last);
+    if (first > last) {
+      top_ = static_cast<int32_t>(n);
+      break;
+    }
+    lo = first;
+    hi = last + 1;
+  }
+  if (record) choice_.assign(ln_r_.size(), Choice::kNoLot);
+  last_ = m;
+
+  const double K1 = p_.K1, K2 = p_.K2;
+  // One state: its value and the plan's figures, into `out` at slot i, the
+  // next sample size's in `after` (slot j for d, j + 1 for d + 1).
+  auto state = [&](int64_t n, int64_t d, double x, bool go_on, bool force, const Values& after,
+                   int64_t j, Values& out, std::size_t i) -> Choice {
+    if (std::isnan(x)) {
+      out.u[i] = out.a1[i] = out.b2[i] = out.e1[i] = out.e2[i] = 0.0;
+      return Choice::kNoLot;
+    }
+    double theta, rest;  // theta and 1 - theta
+    if (x == -kInfinity) {
+      theta = 1.0, rest = 0.0;
+    } else if (x == kInfinity) {
+      theta = 0.0, rest = 1.0;
+    } else if (x > 0.0) {
+      const double e = std::exp(-x);
+      theta = e / (1.0 + e), rest = 1.0 / (1.0 + e);
+    } else {
+      const double e = std::exp(x);
+      theta = 1.0 / (1.0 + e), rest = e / (1.0 + e);
+    }
+    const double reject = theta == 0.0 ? 0.0 : L1 * theta;
+    const double accept = rest == 0.0 ? 0.0 : L2 * rest;
+    Choice choice = accept <= reject ? Choice::kAccept : Choice::kReject;
+    double best = std::min(accept, reject);
+    if (go_on) {
+      const double left = static_cast<double>(N - n);
+      const double q =
+          (theta * (K1 - static_cast<double>(d)) + rest * (K2 - static_cast<double>(d))) / left;
+      const std::size_t k = static_cast<std::size_t>(j);
+      const double cost = 1.0 + priced(after.u[k + 1], q) + priced(after.u[k], 1.0 - q);
+      if (force || cost < best) {
+        best = cost;
+        const double q1 = std::clamp((K1 - static_cast<double>(d)) / left, 0.0, 1.0);
+        const double q2 = std::clamp((K2 - static_cast<double>(d)) / left, 0.0, 1.0);
+        out.u[i] = best;
+        out.a1[i] = q1 * after.a1[k + 1] + (1.0 - q1) * after.a1[k];
+        out.e1[i] = 1.0 + q1 * after.e1[k + 1] + (1.0 - q1) * after.e1[k];
+        out.b2[i] = q2 * after.b2[k + 1] + (1.0 - q2) * after.b2[k];
+        out.e2[i] = 1.0 + q2 * after.e2[k + 1] + (1.0 - q2) * after.e2[k];
+        return Choice::kGoOn;
+      }
+    } else if (open_end && n == top_ && top_ == horizon && in_band(x) && 1.0 < best) {
+      // Past the horizon a plan pays at least one more item.
+      out.u[i] = 1.0;
+      out.a1[i] = out.b2[i] = 0.0;
+      out.e1[i] = out.e2[i] = 1.0;
+      return Choice::kGoOn;
+    }
+    out.u[i] = best;
+    out.a1[i] = choice == Choice::kReject ? 1.0 : 0.0;
+    out.b2[i] = choice == Choice::kAccept ? 1.0 : 0.0;
+    out.e1[i] = out.e2[i] = 0.0;
+    return choice;
+  };
+
+  for (int64_t n = top_; n >= 0; --n) {
+    const std::size_t n_index = static_cast<std::size_t>(n);
+    const int64_t rlo = reach_lo_[n_index], rhi = reach_hi_[n_index];
+    const int64_t glo = go_lo_[n_index], ghi = go_hi_[n_index];
+    const int64_t base = offset_[n_index];
+    const std::size_t width = static_cast<std::size_t>(rhi - rlo + 1);
+    now_.resize(width);
+    if (n <= 1) now_any_.resize(width);
+    const int64_t next_lo = n < top_ ? reach_lo_[n_index + 1] : 0;
+    for (int64_t d = rlo; d <= rhi; ++d) {
+      const std::size_t i = static_cast<std::size_t>(d - rlo);
+      const double x = ln_r_[static_cast<std::size_t>(base) + i];
+      const bool go_on = d >= glo && d <= ghi;
+      const Choice c = state(n, d, x, go_on, n <= 1, next_, d - next_lo, now_, i);
+      if (record) choice_[static_cast<std::size_t>(base) + i] = c;
+      if (n <= 1) {
+        // Every plan: stopping allowed at sample sizes 0 and 1 too.
+        state(n, d, x, go_on, false, n == 1 ? next_ : next_any_, d - next_lo, now_any_, i);
+      }
+    }
+    std::swap(now_, next_);
+    if (n <= 1) std::swap(now_any_, next_any_);
+  }
+  auto at_start = [](const Values& v) {
+    PassValue r;
+    r.value = v.u[0];
+    r.alpha = v.a1[0];
+    r.beta = v.b2[0];
+    r.asn_k1 = v.e1[0];
+    r.asn_k2 = v.e2[0];
+    return r;
+  };
+  return Pass{at_start(next_), at_start(next_any_)};
+}
+
+LagrangeDp::Reading LagrangeDp::read_plan(std::vector<PlanRow>& rows, RowOutOfForm& bad) const {
+  rows.clear();
+  int64_t lo = 0, hi = 0;
+  std::vector<Choice> choices;
+  for (int64_t n = 0; n <= top_; ++n) {
+    const std::size_t n_index = static_cast<std::size_t>(n);
+    if (n < 2) {
+      hi += 1;
+      continue;
+    }
+    const int64_t base = offset_[n_index] - reach_lo_[n_index];
+    choices.assign(choice_.begin() + base + lo, choice_.begin() + base + hi + 1);
+    const std::optional<PlanRow> row =
+        read_plan_row(static_cast<int32_t>(n), static_cast<int32_t>(lo), choices);
+    if (!row) {
+      bad.n = static_cast<int32_t>(n);
+      bad.first_count = static_cast<int32_t>(lo);
+      bad.choices = choices;
+      bad.multipliers = last_;
+      return Reading::kOutOfForm;
+    }
+    rows.push_back(*row);
+    if (row->closes()) return Reading::kPlan;
+    const auto first = std::find(choices.begin(), choices.end(), Choice::kGoOn);
+    if (first == choices.end()) return Reading::kUnclosed;
+    const auto last = std::find(choices.rbegin(), choices.rend(), Choice::kGoOn);
+    hi = lo + (choices.rend() - last);  // one past the last count that goes on
+    lo += first - choices.begin();
+  }
+  // The last sample size visited goes on nowhere, so the loop has returned.
+  return Reading::kUnclosed;
+}
+
+/// The search over the multipliers: alternately the least l1 at which the
+/// minimising plan's alpha holds and the least l2 at which its beta holds,
+/// each by bisection in ln l, until neither moves. Each step can only raise
+/// the certificate (it maximises the concave function
+/// l -> min(J + l1 alpha + l2 beta) - l1 alpha0 - l2 beta0 along one axis),
+/// and every pass's plan that meets both risks is a candidate.
+class MultiplierSearch {
+ public:
+  /// `design`: steer by the plan type's pass and keep its plans; else steer
+  /// by every plan's pass, for the certificate alone.
+  MultiplierSearch(const LotParameters& p, LagrangeDp& dp, int32_t horizon, bool open_end,
+                   bool design)
+      : p_(p), dp_(dp), horizon_(horizon), open_end_(open_end), design_(design) {}
+
+  /// Runs the search from `start`; false when a pass chose a row out of form.
+  bool run(Multipliers start);
+
+  double bound = -kInfinity;
+  Multipliers bound_at;
+  Multipliers at;  ///< Where the search ended.
+  int64_t passes = 0;
+  bool found = false;
+  SamplingPlan best_plan;
+  PassValue best;
+  Multipliers best_at;
+  RowOutOfForm out_of_form;
+
+ private:
+  /// The steering figures of a pass at `m`; nothing when a row was out of form.
+  std::optional<PassValue> evaluate(Multipliers m);
+  /// The least multiplier of risk `which` (0: alpha, 1: beta) at which the
+  /// risk holds, the other fixed as in `m`; +infinity when none does.
+  std::optional<double> least(int which, Multipliers m);
+
+  const LotParameters& p_;
+  LagrangeDp& dp_;
+  int32_t horizon_;
+  bool open_end_;
+  bool design_;
+  std::vector<PlanRow> rows_;
+};
+
+std::optional<PassValue> MultiplierSearch::evaluate(Multipliers m) {
+  const Pass pass = dp_.run(m, horizon_, open_end_, design_);
+  ++passes;
+  const double b = certificate(pass.any, m, p_, horizon_);
+  if (b > bound) {
+    bound = b;
+    bound_at = m;
+  }
+  if (!design_) return pass.any;
+  const LagrangeDp::Reading reading = dp_.read_plan(rows_, out_of_form);
+  if (reading == LagrangeDp::Reading::kOutOfForm) return std::nullopt;
+  const PassValue& v = pass.plan;
+  if (reading == LagrangeDp::Reading::kPlan && v.alpha <= p_.alpha && v.beta <= p_.beta &&
+      (!found || v.j() < best.j())) {
+    SamplingPlan plan(p_.N);
+    for (const PlanRow& row : rows_) plan.append(row);
+    if (meets_risks(p_, plan)) {
+      found = true;
+      best = v;
+      best_at = m;
+      best_plan = std::move(plan);
+    }
+  }
+  return v;
+}
+
+std::optional<double> MultiplierSearch::least(int which, Multipliers m) {
+  const double asked = which == 0 ? p_.alpha : p_.beta;
+  double& x = which == 0 ? m.l1 : m.l2;
+  bool bad_row = false;
+  auto holds = [&](double value) {
+    x = value;
+    const std::optional<PassValue> v = evaluate(m);
+    if (!v) {
+      bad_row = true;
+      return true;  // ends the search below
+    }
+    return (which == 0 ? v->alpha : v->beta) <= asked;
+  };
+  constexpr double kLeast = 1e-12, kMost = 1e250;
+  double lo, hi;
+  const double start = std::isfinite(x) && x > 0.0 ? x : 1.0;
+  if (holds(start)) {
+    hi = start;
+    lo = start / 4.0;
+    while (!bad_row && lo > kLeast && holds(lo)) hi = lo, lo /= 4.0;
+    if (lo <= kLeast) return hi;
+  } else {
+    lo = start;
+    hi = start * 4.0;
+    while (!bad_row && hi < kMost && !holds(hi)) lo = hi, hi *= 4.0;
+    if (hi >= kMost) {
+      // No finite price is enough: try the risk at any price.
+      holds(kInfinity);
+      if (bad_row) return std::nullopt;
+      return kInfinity;
+    }
+  }
+  while (!bad_row && hi > lo * (1.0 + 1e-7)) {
+    const double mid = std::sqrt(lo * hi);
+    if (holds(mid)) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  if (bad_row) return std::nullopt;
+  return hi;
+}
+
+bool MultiplierSearch::run(Multipliers start) {
+  Multipliers m = start;
+  for (int round = 0; round < 60; ++round) {
+    const Multipliers before = m;
+    const std::optional<double> l1 = least(0, m);
+    if (!l1) return false;
+    m.l1 = *l1;
+    const std::optional<double> l2 = least(1, m);
+    if (!l2) return false;
+    m.l2 = *l2;
+    auto moved = [](double a, double b) {
+      if (std::isinf(a) || std::isinf(b)) return a != b;
+      return std::fabs(a - b) > 1e-6 * b;
+    };
+    if (!moved(m.l1, before.l1) && !moved(m.l2, before.l2)) break;
+    if (std::isinf(m.l1) && std::isinf(m.l2)) break;
+  }
+  at = m;
+  return true;
+}
+
+Multipliers default_start(const LotParameters& p, int32_t horizon) {
+  const double items = static_cast<double>(horizon);
+  return {p.alpha > 0.0 ? items / p.alpha : kInfinity, p.beta > 0.0 ? items / p.beta : kInfinity};
+}
+
+}  // namespace
+
+std::optional<PlanRow> read_plan_row(int32_t n, int32_t first_count,
+                                     std::span<const Choice> choices) {
+  std::optional<int32_t> last_accept, first_reject, first_count_seen;
+  bool goes_on = false;
+  int rank = 0;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const int32_t d = first_count + static_cast<int32_t>(i);
+    int r = 0;
+    switch (choices[i]) {
+      case Choice::kNoLot:
+        continue;
+      case Choice::kAccept:
+        r = 0;
+        last_accept = d;
+        break;
+      case Choice::kGoOn:
+        r = 1;
+        goes_on = true;
+        break;
+      case Choice::kReject:
+        r = 2;
+        if (!first_reject) first_reject = d;
+        break;
+    }
+    if (r < rank) return std::nullopt;
+    rank = r;
+    if (!first_count_seen) first_count_seen = d;
+  }
+  if (!first_count_seen) return std::nullopt;
+  PlanRow row;
+  row.n = n;
+  if (goes_on) {
+    row.acceptance = last_accept;
+    row.rejection = first_reject;
+    return row;
+  }
+  const int32_t acceptance = last_accept ? *last_accept : *first_count_seen - 1;
+  if (acceptance < 0) {
+    // Every count rejects, 0 among them: decided, but with no numbers that close.
+    row.rejection = 0;
+    return row;
+  }
+  row.acceptance = acceptance;
+  row.rejection = acceptance + 1;
+  return row;
+}
+
+LagrangeMinimum lagrange_minimum(const LotParameters& params, int32_t max_n, Multipliers m) {
+  LagrangeDp dp(params, max_n);
+  const Pass pass = dp.run(m, max_n, false, false);
+  return {pass.plan.value, pass.any.value};
+}
+
+bool meets_risks(const LotParameters& params, const SamplingPlan& plan) {
+  OcWorkspace workspace;
+  const OcPoint at_k1 = evaluate_lot(plan, params.K1, workspace);
+  const OcPoint at_k2 = evaluate_lot(plan, params.K2, workspace);
+  // Each probability the recursion carries is a chain of at most
+  // last_sample_size() steps of sums of nonnegative products: a relative
+  // error of a few units per step.
+  const double room = 1.0 + 16.0 * (plan.last_sample_size() + 2.0) * kUnit;
+  return at_k1.p_undecided == 0.0 && at_k2.p_undecided == 0.0 &&
+         at_k1.p_reject * room <= params.alpha && at_k2.p_accept * room <= params.beta;
+}
+
+OptimalDesign design_optimal_plan(const LotParameters& params, int32_t max_n) {
+  OptimalDesign result;
+  result.max_n = max_n;
+  LagrangeDp dp(params, max_n);
+  MultiplierSearch search(params, dp, max_n, false, true);
+  const bool in_form = search.run(default_start(params, max_n));
+  result.passes = search.passes;
+  result.bound_j = search.bound;
+  result.bound_multipliers = search.bound_at;
+  if (!in_form) {
+    result.end = OptimalEnd::kOutOfForm;
+    result.out_of_form = search.out_of_form;
+    return result;
+  }
+  if (!search.found) {
+    result.end = OptimalEnd::kNoPlan;
+    return result;
+  }
+  result.end = OptimalEnd::kFound;
+  result.design.plan = std::move(search.best_plan);
+  result.design.end = DesignEnd::kComplete;
+  OcWorkspace workspace;
+  const OcPoint at_k1 = evaluate_lot(result.design.plan, params.K1, workspace);
+  const OcPoint at_k2 = evaluate_lot(result.design.plan, params.K2, workspace);
+  result.j = 0.5 * (at_k1.asn + at_k2.asn);
+  result.alpha = at_k1.p_reject;
+  result.beta = at_k2.p_accept;
+  result.multipliers = search.best_at;
+  return result;
+}
+
+JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers start) {
+  if (!(start.l1 > 0.0) || !(start.l2 > 0.0)) start = default_start(params, max_n);
+  // The passes stop at a horizon H below M as long as what a plan can do past
+  // H no longer moves the bound: a pass that lets the states at H go on for
+  // one item bounds from below, one that stops them there from above.
+  const int32_t single = exact_single_plan(params).n;
+  int32_t horizon = std::min<int32_t>(max_n, std::max(64, 4 * single));
+  JBound result;
+  result.j = -kInfinity;
+  LagrangeDp dp(params, max_n);
+  for (;;) {
+    const bool open_end = horizon < max_n;
+    MultiplierSearch search(params, dp, horizon, open_end, false);
+    search.run(start);
+    result.passes += search.passes;
+    if (search.bound > result.j) {
+      result.j = search.bound;
+      result.multipliers = search.bound_at;
+      result.horizon = horizon;
+    }
+    start = search.bound_at;
+    if (!open_end || std::isinf(search.bound)) break;
+    const Pass closed = dp.run(search.bound_at, horizon, false, false);
+    ++result.passes;
+    const double above = certificate(closed.any, search.bound_at, params, horizon);
+    if (above - search.bound <= 1e-7 * (1.0 + std::fabs(search.bound))) break;
+    horizon = static_cast<int32_t>(std::min<int64_t>(max_n, 2 * static_cast<int64_t>(horizon)));
+  }
+  return result;
+}
+
+}  // namespace kestor
