@@ -467,6 +467,327 @@ bool MultiplierSearch::run(Multipliers start) {
   return true;
 }
 
+/// The local search that follows the multipliers. The plans the multipliers
+/// reach leave a risk below its limit where the next plan along would pass
+/// it. Changing the choice at one count of one sample size (one number moved
+/// by one) moves J, alpha and beta by exactly the state's chance of being
+/// reached times the change in what follows from it, so every such move is
+/// priced at once from one forward pass (the chances of reaching each state
+/// under K1 and K2) and one backward pass (what follows from each state under
+/// each). The search takes the move, or the pair of moves, that lowers J most
+/// and keeps both risks, until none is left.
+class Polish {
+ public:
+  Polish(const LotParameters& p) : p_(p) {}
+
+  /// Improves `plan`, which meets both risks and is decided by `max_n`;
+  /// `budget` caps the states visited.
+  SamplingPlan run(const SamplingPlan& plan, int64_t budget);
+
+ private:
+  /// acc[n], rej[n] for n = 2 .. last: -1 for no acceptance number, n + 1 for
+  /// no rejection number; entries 0 and 1 unused.
+  struct Numbers {
+    std::vector<int64_t> acc, rej;
+  };
+  struct Figures {
+    double alpha = 0.0, beta = 0.0, j = 0.0;
+  };
+  /// A move: the choice at count d of sample size n, and the numbers after it.
+  struct Move {
+    int64_t n = 0, d = 0, acc = 0, rej = 0;
+    double dj = 0.0, da = 0.0, db = 0.0;
+  };
+  /// What follows from a state: the chance of rejecting under K1, of
+  /// accepting under K2, and the items to come under each.
+  struct Follows {
+    double a1 = 0.0, b2 = 0.0, e1 = 0.0, e2 = 0.0;
+  };
+
+  Figures forward(const Numbers& numbers);
+  void backward(const Numbers& numbers);
+  void find_moves(const Numbers& numbers, std::vector<Move>& moves) const;
+  /// What follows from going on at (n, d); nothing when the next sample
+  /// size's values there are unknown.
+  std::optional<Follows> going_on(int64_t n, int64_t d) const;
+  const Follows* follows(int64_t n, int64_t d) const {
+    const auto i = static_cast<std::size_t>(n);
+    if (n > end_ || d < ext_lo_[i] || d > ext_hi_[i]) return nullptr;
+    const Follows& f = values_[static_cast<std::size_t>(ext_at_[i] + d - ext_lo_[i])];
+    return std::isnan(f.a1) ? nullptr : &f;
+  }
+
+  const LotParameters& p_;
+  // From forward(): the sample size where every lot is decided, and per
+  // sample size n >= 2 the counts reached, lo_[n] .. hi_[n], with the chance
+  // of reaching each under K1 and K2 from at_[n] in f1_, f2_.
+  int64_t end_ = 0;
+  std::vector<int64_t> lo_, hi_, at_;
+  std::vector<double> f1_, f2_;
+  // From backward(): per sample size the counts lo_[n] - 1 .. hi_[n] + 1
+  // within 0 .. n, from ext_at_[n]; NaN where unknown.
+  std::vector<int64_t> ext_lo_, ext_hi_, ext_at_;
+  std::vector<Follows> values_;
+};
+
+Polish::Figures Polish::forward(const Numbers& numbers) {
+  const int64_t N = p_.N, last = static_cast<int64_t>(numbers.acc.size()) - 1;
+  const double K1 = p_.K1, K2 = p_.K2;
+  lo_.assign(static_cast<std::size_t>(last) + 1, 0);
+  hi_.assign(lo_.size(), -1);
+  at_.assign(lo_.size(), 0);
+  f1_.clear();
+  f2_.clear();
+  Figures fig;
+  std::vector<double> m1{1.0}, m2{1.0}, n1, n2;
+  int64_t lo = 0;
+  end_ = last;
+  for (int64_t n = 0; n < last; ++n) {
+    // Draw item n + 1.
+    const double left = static_cast<double>(N - n);
+    n1.assign(m1.size() + 1, 0.0);
+    n2.assign(m2.size() + 1, 0.0);
+    for (std::size_t i = 0; i < m1.size(); ++i) {
+      const double d = static_cast<double>(lo) + static_cast<double>(i);
+      const double bad1 = std::max(0.0, K1 - d) / left, bad2 = std::max(0.0, K2 - d) / left;
+      n1[i] += m1[i] * (1.0 - bad1);
+      n1[i + 1] += m1[i] * bad1;
+      n2[i] += m2[i] * (1.0 - bad2);
+      n2[i + 1] += m2[i] * bad2;
+    }
+    std::swap(m1, n1);
+    std::swap(m2, n2);
+    const int64_t size = n + 1;
+    if (size < 2) continue;
+    const auto s = static_cast<std::size_t>(size);
+    const int64_t hi = lo + static_cast<int64_t>(m1.size()) - 1;
+    lo_[s] = lo;
+    hi_[s] = hi;
+    at_[s] = static_cast<int64_t>(f1_.size());
+    f1_.insert(f1_.end(), m1.begin(), m1.end());
+    f2_.insert(f2_.end(), m2.begin(), m2.end());
+    const int64_t acc = numbers.acc[s], rej = numbers.rej[s];
+    for (int64_t d = lo; d <= hi; ++d) {
+      const auto i = static_cast<std::size_t>(d - lo);
+      if (d <= acc) {
+        fig.beta += m2[i];
+      } else if (d >= rej) {
+        fig.alpha += m1[i];
+      } else {
+        continue;
+      }
+      fig.j += 0.5 * static_cast<double>(size) * (m1[i] + m2[i]);
+    }
+    const int64_t go_lo = std::max(lo, acc + 1), go_hi = std::min(hi, rej - 1);
+    if (go_lo > go_hi) {
+      end_ = size;
+      break;
+    }
+    m1.assign(m1.begin() + (go_lo - lo), m1.begin() + (go_hi - lo) + 1);
+    m2.assign(m2.begin() + (go_lo - lo), m2.begin() + (go_hi - lo) + 1);
+    lo = go_lo;
+  }
+  return fig;
+}
+
+void Polish::backward(const Numbers& numbers) {
+  const int64_t N = p_.N;
+  const double K1 = p_.K1, K2 = p_.K2;
+  ext_lo_.assign(static_cast<std::size_t>(end_) + 1, 0);
+  ext_hi_.assign(ext_lo_.size(), -1);
+  ext_at_.assign(ext_lo_.size(), 0);
+  values_.clear();
+  for (int64_t n = 2; n <= end_; ++n) {
+    const auto s = static_cast<std::size_t>(n);
+    ext_lo_[s] = std::max<int64_t>(0, lo_[s] - 1);
+    ext_hi_[s] = std::min(n, hi_[s] + 1);
+    ext_at_[s] = static_cast<int64_t>(values_.size());
+    values_.resize(values_.size() + static_cast<std::size_t>(ext_hi_[s] - ext_lo_[s] + 1));
+  }
+  const double unknown = std::numeric_limits<double>::quiet_NaN();
+  for (int64_t n = end_; n >= 2; --n) {
+    const auto s = static_cast<std::size_t>(n);
+    for (int64_t d = ext_lo_[s]; d <= ext_hi_[s]; ++d) {
+      Follows& f = values_[static_cast<std::size_t>(ext_at_[s] + d - ext_lo_[s])];
+      if (d <= numbers.acc[s]) {
+        f = {0.0, 1.0, 0.0, 0.0};
+      } else if (d >= numbers.rej[s]) {
+        f = {1.0, 0.0, 0.0, 0.0};
+      } else if (n == end_) {
+        f = {unknown, unknown, unknown, unknown};
+      } else {
+        const std::optional<Follows> g = going_on(n, d);
+        f = g ? *g : Follows{unknown, unknown, unknown, unknown};
+      }
+    }
+  }
+  (void)N;
+  (void)K1;
+  (void)K2;
+}
+
+std::optional<Polish::Follows> Polish::going_on(int64_t n, int64_t d) const {
+  const Follows* same = follows(n + 1, d);
+  const Follows* more = follows(n + 1, d + 1);
+  const double left = static_cast<double>(p_.N - n);
+  const double q1 = std::clamp((p_.K1 - static_cast<double>(d)) / left, 0.0, 1.0);
+  const double q2 = std::clamp((p_.K2 - static_cast<double>(d)) / left, 0.0, 1.0);
+  // A successor the lot cannot reach is not needed.
+  static const Follows kNone{};
+  if (!same && (q1 < 1.0 || q2 < 1.0)) return std::nullopt;
+  if (!more && (q1 > 0.0 || q2 > 0.0)) return std::nullopt;
+  const Follows& a = same ? *same : kNone;
+  const Follows& b = more ? *more : kNone;
+  return Follows{q1 * b.a1 + (1.0 - q1) * a.a1, q2 * b.b2 + (1.0 - q2) * a.b2,
+                 1.0 + q1 * b.e1 + (1.0 - q1) * a.e1, 1.0 + q2 * b.e2 + (1.0 - q2) * a.e2};
+}
+
+void Polish::find_moves(const Numbers& numbers, std::vector<Move>& moves) const {
+  moves.clear();
+  const Follows accept{0.0, 1.0, 0.0, 0.0}, reject{1.0, 0.0, 0.0, 0.0};
+  for (int64_t n = 2; n <= end_; ++n) {
+    const auto s = static_cast<std::size_t>(n);
+    const int64_t lo = lo_[s], hi = hi_[s];
+    const int64_t a = std::clamp(numbers.acc[s], lo - 1, hi);
+    const int64_t r = std::clamp(numbers.rej[s], a + 1, hi + 1);
+    auto add = [&](int64_t d, const Follows& to, int64_t acc, int64_t rej) {
+      const Follows* from = follows(n, d);
+      if (!from) return;
+      const auto i = static_cast<std::size_t>(at_[s] + d - lo);
+      Move m;
+      m.n = n, m.d = d, m.acc = acc, m.rej = rej;
+      m.da = f1_[i] * (to.a1 - from->a1);
+      m.db = f2_[i] * (to.b2 - from->b2);
+      m.dj = 0.5 * (f1_[i] * (to.e1 - from->e1) + f2_[i] * (to.e2 - from->e2));
+      moves.push_back(m);
+    };
+    if (a + 1 < r) {
+      // Some counts go on: move either end of them, or the stop next to it.
+      if (a + 2 < r || a >= 0) add(a + 1, accept, a + 1, a + 2 < r ? r : a + 2);
+      if (a + 2 < r || a >= 0) add(r - 1, reject, a + 2 < r ? a : a, a + 2 < r ? r - 1 : a + 1);
+      if (a >= lo) {
+        if (const auto g = going_on(n, a)) add(a, *g, a - 1, r);
+      }
+      if (r <= hi) {
+        if (const auto g = going_on(n, r)) add(r, *g, a, r + 1);
+      }
+    } else {
+      // The closing row: move the border between accepting and rejecting.
+      if (a >= lo && a - 1 >= 0) add(a, reject, a - 1, a);
+      if (a + 1 <= hi) add(a + 1, accept, a + 1, a + 2);
+    }
+  }
+}
+
+SamplingPlan Polish::run(const SamplingPlan& plan, int64_t budget) {
+  Numbers numbers;
+  const int64_t last = plan.last_sample_size();
+  numbers.acc.assign(static_cast<std::size_t>(last) + 1, -1);
+  numbers.rej.assign(numbers.acc.size(), 0);
+  PlanCursor cursor(plan);
+  for (int64_t n = 2; n <= last; ++n) {
+    const PlanRow& row = cursor.at(static_cast<int32_t>(n));
+    numbers.acc[static_cast<std::size_t>(n)] = row.acceptance.value_or(-1);
+    numbers.rej[static_cast<std::size_t>(n)] = row.rejection.value_or(n + 1);
+  }
+  const double room = 1.0 + 16.0 * (static_cast<double>(last) + 2.0) * kUnit;
+  const double alpha_max = p_.alpha / room, beta_max = p_.beta / room;
+  Figures now = forward(numbers);
+  std::vector<Move> moves;
+  int64_t spent = 0;
+  while (spent < budget) {
+    backward(numbers);
+    find_moves(numbers, moves);
+    spent += 3 * static_cast<int64_t>(f1_.size());
+    const double sa = alpha_max - now.alpha, sb = beta_max - now.beta;
+    const double least_gain = 1e-12 * now.j;
+    // The best single move, then the best pair of a J-lowering move with any
+    // other (for a move that lowers J but passes a risk, a partner that
+    // brings the risk back).
+    int best_i = -1, best_k = -1;
+    double best = -least_gain;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const Move& m = moves[i];
+      if (m.dj < best && m.da <= sa && m.db <= sb) best = m.dj, best_i = static_cast<int>(i);
+    }
+    std::vector<std::size_t> lowering;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      if (moves[i].dj < 0.0) lowering.push_back(i);
+    }
+    constexpr std::size_t kLowering = 48;
+    if (lowering.size() > kLowering) {
+      std::partial_sort(lowering.begin(), lowering.begin() + kLowering, lowering.end(),
+                        [&](std::size_t x, std::size_t y) { return moves[x].dj < moves[y].dj; });
+      lowering.resize(kLowering);
+    }
+    for (const std::size_t i : lowering) {
+      const Move& m = moves[i];
+      for (std::size_t k = 0; k < moves.size(); ++k) {
+        const Move& o = moves[k];
+        if (k == i || (o.n == m.n && o.d == m.d) || o.n == m.n) continue;
+        if (m.dj + o.dj < best && m.da + o.da <= sa && m.db + o.db <= sb) {
+          best = m.dj + o.dj, best_i = static_cast<int>(i), best_k = static_cast<int>(k);
+        }
+      }
+    }
+    if (best_i < 0) break;
+    Numbers next = numbers;
+    auto apply = [&](const Move& m) {
+      next.acc[static_cast<std::size_t>(m.n)] = m.acc;
+      next.rej[static_cast<std::size_t>(m.n)] = m.rej;
+    };
+    apply(moves[static_cast<std::size_t>(best_i)]);
+    if (best_k >= 0) apply(moves[static_cast<std::size_t>(best_k)]);
+    const Figures tried = forward(next);
+    spent += static_cast<int64_t>(f1_.size());
+    if (tried.alpha <= alpha_max && tried.beta <= beta_max && tried.j < now.j - least_gain) {
+      numbers = std::move(next);
+      now = tried;
+      continue;
+    }
+    // The pair's moves met downstream of each other: no exact price; stop
+    // unless the single move alone still pays.
+    forward(numbers);
+    if (best_k < 0) break;
+    next = numbers;
+    Move single;
+    bool any = false;
+    double single_best = -least_gain;
+    for (const Move& m : moves) {
+      if (m.dj < single_best && m.da <= sa && m.db <= sb)
+        single_best = m.dj, single = m, any = true;
+    }
+    if (!any) break;
+    apply(single);
+    const Figures again = forward(next);
+    if (again.alpha <= alpha_max && again.beta <= beta_max && again.j < now.j - least_gain) {
+      numbers = std::move(next);
+      now = again;
+      continue;
+    }
+    forward(numbers);
+    break;
+  }
+  forward(numbers);
+  // The plan, closed at the sample size where every lot is decided.
+  SamplingPlan result(p_.N);
+  for (int64_t n = 2; n <= end_; ++n) {
+    const auto s = static_cast<std::size_t>(n);
+    PlanRow row;
+    const int64_t a = std::clamp(numbers.acc[s], lo_[s] - 1, hi_[s]);
+    if (n == end_) {
+      if (a < 0) return plan;  // cannot close; no move makes this, but keep the plan
+      row.acceptance = static_cast<int32_t>(a);
+      row.rejection = static_cast<int32_t>(a + 1);
+    } else {
+      if (numbers.acc[s] >= 0) row.acceptance = static_cast<int32_t>(numbers.acc[s]);
+      if (numbers.rej[s] <= n) row.rejection = static_cast<int32_t>(numbers.rej[s]);
+    }
+    result.append(row);
+  }
+  return result;
+}
+
 Multipliers default_start(const LotParameters& p, int32_t horizon) {
   const double items = static_cast<double>(horizon);
   return {p.alpha > 0.0 ? items / p.alpha : kInfinity, p.beta > 0.0 ? items / p.beta : kInfinity};
@@ -559,6 +880,8 @@ OptimalDesign design_optimal_plan(const LotParameters& params, int32_t max_n) {
   }
   result.end = OptimalEnd::kFound;
   result.design.plan = std::move(search.best_plan);
+  SamplingPlan polished = Polish(params).run(result.design.plan, int64_t{1} << 27);
+  if (meets_risks(params, polished)) result.design.plan = std::move(polished);
   result.design.end = DesignEnd::kComplete;
   OcWorkspace workspace;
   const OcPoint at_k1 = evaluate_lot(result.design.plan, params.K1, workspace);
