@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/comparison_plans.h"
 #include "engine/oc_curve.h"
@@ -100,20 +101,25 @@ struct PassValue {
 struct Pass {
   PassValue plan;  ///< Plans of the plan type: nothing judged below sample size 2.
   PassValue any;   ///< Every plan.
+  /// The least cost of stopping at a state of sample size 2 or more where
+  /// the plan goes on; +infinity where it goes on nowhere.
+  double edge = kInfinity;
 };
 
 /// l * r, with an infinite price on a risk of 0 costing nothing (and an
 /// infinite value reached with chance 0 counting nothing).
 double priced(double l, double r) { return r == 0.0 ? 0.0 : l * r; }
 
-/// The certificate of one pass: the least value less the asked risks'
-/// price, lowered by a bound on the pass's rounding (each value is a chain
-/// of at most `rows` sums of nonnegative terms, each term within a few
-/// units of its value).
+/// The certificate of one pass over the whole band: the least value less
+/// the asked risks' price, lowered by a bound on the pass's rounding. Each
+/// value is a chain of at most `rows` sums of nonnegative terms, each within
+/// a few units of its value; theta carries the error of ln R, whose running
+/// sums have at most `rows` terms, each below ln(2^31) < 22 in size: within
+/// 44 rows units.
 double certificate(const PassValue& v, Multipliers m, const LotParameters& p, int32_t rows) {
   const double asked = priced(m.l1, p.alpha) + priced(m.l2, p.beta);
   if (std::isinf(v.value)) return kInfinity;
-  const double slack = 16.0 * (rows + 8.0) * kUnit * (v.value + asked);
+  const double slack = 64.0 * (rows + 8.0) * kUnit * (v.value + asked);
   return v.value - asked - slack;
 }
 
@@ -127,8 +133,11 @@ class LagrangeDp {
   /// `open_end`, a state of the band at the horizon may also go on at the
   /// price of one item and no risk: the pass then bounds every plan of more
   /// items from below. With `record`, keeps the plan's choices for
-  /// read_plan().
-  Pass run(Multipliers m, int32_t horizon, bool open_end, bool record);
+  /// read_plan(). `floor` >= 1 narrows the band to the states whose stops
+  /// both cost more than it: exact at 1 (going on costs at least an item),
+  /// and above 1 a minimum over fewer plans, which the search uses where
+  /// the states that go on stop dearer than that anyway.
+  Pass run(Multipliers m, int32_t horizon, bool open_end, bool record, double floor = 1.0);
 
   enum class Reading : int8_t {
     kPlan,       ///< `rows` hold the plan, closing at their last.
@@ -164,13 +173,13 @@ class LagrangeDp {
   Values now_, next_, now_any_, next_any_;
 };
 
-Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record) {
+Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record, double floor) {
   const double L1 = 2.0 * m.l1;
   const double L2 = 2.0 * m.l2;
-  // The band, widened by a hair so that rounding cannot shut out a state
-  // whose stops cost just above 1.
-  double band_lo = L2 > 1.0 ? -std::log(L2 - 1.0) : kInfinity;
-  double band_hi = L1 > 1.0 ? std::log(L1 - 1.0) : -kInfinity;
+  // The band: L1 theta > floor and L2 (1 - theta) > floor, widened by a hair
+  // so that rounding cannot shut out a state whose stops cost just above.
+  double band_lo = L2 > floor ? -std::log(L2 / floor - 1.0) : kInfinity;
+  double band_hi = L1 > floor ? std::log(L1 / floor - 1.0) : -kInfinity;
   band_lo -= 1e-9 * (1.0 + std::fabs(band_lo));
   band_hi += 1e-9 * (1.0 + std::fabs(band_hi));
   auto in_band = [&](double x) { return band_lo < x && x < band_hi; };
@@ -211,6 +220,7 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record)
   last_ = m;
 
   const double K1 = p_.K1, K2 = p_.K2;
+  double edge = kInfinity;
   // One state: its value and the plan's figures, into `out` at slot i, the
   // next sample size's in `after` (slot j for d, j + 1 for d + 1).
   auto state = [&](int64_t n, int64_t d, double x, bool go_on, bool force, const Values& after,
@@ -242,6 +252,7 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record)
       const std::size_t k = static_cast<std::size_t>(j);
       const double cost = 1.0 + priced(after.u[k + 1], q) + priced(after.u[k], 1.0 - q);
       if (force || cost < best) {
+        if (!force) edge = std::min(edge, best);
         best = cost;
         const double q1 = std::clamp((K1 - static_cast<double>(d)) / left, 0.0, 1.0);
         const double q2 = std::clamp((K2 - static_cast<double>(d)) / left, 0.0, 1.0);
@@ -298,7 +309,7 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record)
     r.asn_k2 = v.e2[0];
     return r;
   };
-  return Pass{at_start(next_), at_start(next_any_)};
+  return Pass{at_start(next_), at_start(next_any_), edge};
 }
 
 LagrangeDp::Reading LagrangeDp::read_plan(std::vector<PlanRow>& rows, RowOutOfForm& bad) const {
@@ -351,6 +362,10 @@ class MultiplierSearch {
   /// Runs the search from `start`; false when a pass chose a row out of form.
   bool run(Multipliers start);
 
+  /// Makes the certificate exact: the best multipliers met, passed again
+  /// over the whole band.
+  void confirm_bound();
+
   double bound = -kInfinity;
   Multipliers bound_at;
   Multipliers at;  ///< Where the search ended.
@@ -366,24 +381,56 @@ class MultiplierSearch {
   std::optional<PassValue> evaluate(Multipliers m);
   /// The least multiplier of risk `which` (0: alpha, 1: beta) at which the
   /// risk holds, the other fixed as in `m`; +infinity when none does.
-  std::optional<double> least(int which, Multipliers m);
+  /// `step`: the factor the bracket first widens by.
+  std::optional<double> least(int which, Multipliers m, double step);
+
+  /// Keeps the few best multipliers by the certificate of their (possibly
+  /// narrowed) pass.
+  void note_bound(double b, Multipliers m);
 
   const LotParameters& p_;
   LagrangeDp& dp_;
   int32_t horizon_;
   bool open_end_;
   bool design_;
+  double floor_ = 1.0;
+  // How closely each multiplier is found, in ln l: finely for the design,
+  // whose plans change at points; for the certificate alone, near its
+  // maximum the certificate hardly moves with l.
+  double tolerance_ = design_ ? 1e-7 : 1e-5;
   std::vector<PlanRow> rows_;
+  std::vector<std::pair<double, Multipliers>> best_bounds_;
 };
 
-std::optional<PassValue> MultiplierSearch::evaluate(Multipliers m) {
-  const Pass pass = dp_.run(m, horizon_, open_end_, design_);
-  ++passes;
-  const double b = certificate(pass.any, m, p_, horizon_);
-  if (b > bound) {
-    bound = b;
-    bound_at = m;
+void MultiplierSearch::note_bound(double b, Multipliers m) {
+  constexpr std::size_t kKept = 4;
+  if (best_bounds_.size() == kKept && b <= best_bounds_.back().first) return;
+  if (best_bounds_.size() == kKept) best_bounds_.pop_back();
+  best_bounds_.emplace_back(b, m);
+  std::sort(best_bounds_.begin(), best_bounds_.end(),
+            [](const auto& x, const auto& y) { return x.first > y.first; });
+}
+
+void MultiplierSearch::confirm_bound() {
+  bound = -kInfinity;
+  for (const auto& [narrowed, m] : best_bounds_) {
+    const Pass pass = dp_.run(m, horizon_, open_end_, false);
+    ++passes;
+    const double b = certificate(pass.any, m, p_, horizon_);
+    if (b > bound) bound = b, bound_at = m;
   }
+}
+
+std::optional<PassValue> MultiplierSearch::evaluate(Multipliers m) {
+  Pass pass = dp_.run(m, horizon_, open_end_, design_, floor_);
+  ++passes;
+  if (floor_ > 1.0 && pass.edge < 2.0 * floor_) {
+    // A state close to the narrowed band's edge goes on: the band may cut.
+    pass = dp_.run(m, horizon_, open_end_, design_);
+    ++passes;
+  }
+  floor_ = std::isfinite(pass.edge) ? std::max(1.0, 0.25 * pass.edge) : 1.0;
+  note_bound(certificate(pass.any, m, p_, horizon_), m);
   if (!design_) return pass.any;
   const LagrangeDp::Reading reading = dp_.read_plan(rows_, out_of_form);
   if (reading == LagrangeDp::Reading::kOutOfForm) return std::nullopt;
@@ -402,68 +449,95 @@ std::optional<PassValue> MultiplierSearch::evaluate(Multipliers m) {
   return v;
 }
 
-std::optional<double> MultiplierSearch::least(int which, Multipliers m) {
+std::optional<double> MultiplierSearch::least(int which, Multipliers m, double step) {
   const double asked = which == 0 ? p_.alpha : p_.beta;
   double& x = which == 0 ? m.l1 : m.l2;
   bool bad_row = false;
-  auto holds = [&](double value) {
+  // The risk at `value` less the asked one: at most 0 where it holds.
+  auto excess = [&](double value) {
     x = value;
     const std::optional<PassValue> v = evaluate(m);
     if (!v) {
       bad_row = true;
-      return true;  // ends the search below
+      return 0.0;  // ends the search below
     }
-    return (which == 0 ? v->alpha : v->beta) <= asked;
+    return (which == 0 ? v->alpha : v->beta) - asked;
   };
   constexpr double kLeast = 1e-12, kMost = 1e250;
-  double lo, hi;
+  // A bracket: the risk passes the asked one at lo, holds at hi.
+  double lo, hi, f_lo, f_hi;
   const double start = std::isfinite(x) && x > 0.0 ? x : 1.0;
-  if (holds(start)) {
-    hi = start;
-    lo = start / 4.0;
-    while (!bad_row && lo > kLeast && holds(lo)) hi = lo, lo /= 4.0;
-    if (lo <= kLeast) return hi;
+  const double f_start = excess(start);
+  if (f_start <= 0.0) {
+    hi = start, f_hi = f_start;
+    for (;;) {
+      lo = hi / step;
+      if (bad_row || lo <= kLeast) return bad_row ? std::nullopt : std::optional<double>(hi);
+      f_lo = excess(lo);
+      if (f_lo > 0.0) break;
+      hi = lo, f_hi = f_lo, step *= step;
+    }
   } else {
-    lo = start;
-    hi = start * 4.0;
-    while (!bad_row && hi < kMost && !holds(hi)) lo = hi, hi *= 4.0;
-    if (hi >= kMost) {
-      // No finite price is enough: try the risk at any price.
-      holds(kInfinity);
+    lo = start, f_lo = f_start;
+    for (;;) {
+      hi = lo * step;
       if (bad_row) return std::nullopt;
-      return kInfinity;
+      if (hi >= kMost) {
+        // No finite price is enough: try the risk at any price.
+        excess(kInfinity);
+        if (bad_row) return std::nullopt;
+        return kInfinity;
+      }
+      f_hi = excess(hi);
+      if (f_hi <= 0.0) break;
+      lo = hi, f_lo = f_hi, step *= step;
     }
   }
-  while (!bad_row && hi > lo * (1.0 + 1e-7)) {
-    const double mid = std::sqrt(lo * hi);
-    if (holds(mid)) {
-      hi = mid;
+  // Regula falsi in ln l with the Illinois step, kept a sixteenth of the
+  // bracket from its ends: the risk falls smoothly with ln l where the plan
+  // has many states and in steps where it has few, and either way the
+  // bracket shrinks by at least 1/16 a pass.
+  double a = std::log(lo), b = std::log(hi);
+  int kept = 0;  // + for a run of passes that moved hi, - for lo
+  while (!bad_row && b - a > tolerance_) {
+    const double width = b - a;
+    double t = b - f_hi * width / (f_hi - f_lo);
+    t = std::clamp(t, a + width / 16.0, b - width / 16.0);
+    const double f = excess(std::exp(t));
+    if (f <= 0.0) {
+      b = t, f_hi = f;
+      if (kept > 0) f_lo *= 0.5;
+      kept = kept > 0 ? kept + 1 : 1;
     } else {
-      lo = mid;
+      a = t, f_lo = f;
+      if (kept < 0) f_hi *= 0.5;
+      kept = kept < 0 ? kept - 1 : -1;
     }
   }
   if (bad_row) return std::nullopt;
-  return hi;
+  return std::exp(b);
 }
 
 bool MultiplierSearch::run(Multipliers start) {
   Multipliers m = start;
   for (int round = 0; round < 60; ++round) {
     const Multipliers before = m;
-    const std::optional<double> l1 = least(0, m);
+    const double step = round == 0 ? 4.0 : 1.25;
+    const std::optional<double> l1 = least(0, m, step);
     if (!l1) return false;
     m.l1 = *l1;
-    const std::optional<double> l2 = least(1, m);
+    const std::optional<double> l2 = least(1, m, step);
     if (!l2) return false;
     m.l2 = *l2;
     auto moved = [](double a, double b) {
       if (std::isinf(a) || std::isinf(b)) return a != b;
-      return std::fabs(a - b) > 1e-6 * b;
+      return std::fabs(a - b) > 1e-4 * b;
     };
     if (!moved(m.l1, before.l1) && !moved(m.l2, before.l2)) break;
     if (std::isinf(m.l1) && std::isinf(m.l2)) break;
   }
   at = m;
+  confirm_bound();
   return true;
 }
 
@@ -591,8 +665,6 @@ Polish::Figures Polish::forward(const Numbers& numbers) {
 }
 
 void Polish::backward(const Numbers& numbers) {
-  const int64_t N = p_.N;
-  const double K1 = p_.K1, K2 = p_.K2;
   ext_lo_.assign(static_cast<std::size_t>(end_) + 1, 0);
   ext_hi_.assign(ext_lo_.size(), -1);
   ext_at_.assign(ext_lo_.size(), 0);
@@ -621,9 +693,6 @@ void Polish::backward(const Numbers& numbers) {
       }
     }
   }
-  (void)N;
-  (void)K1;
-  (void)K2;
 }
 
 std::optional<Polish::Follows> Polish::going_on(int64_t n, int64_t d) const {
@@ -899,7 +968,7 @@ JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers sta
   // H no longer moves the bound: a pass that lets the states at H go on for
   // one item bounds from below, one that stops them there from above.
   const int32_t single = exact_single_plan(params).n;
-  int32_t horizon = std::min<int32_t>(max_n, std::max(64, 4 * single));
+  int32_t horizon = std::min<int32_t>(max_n, std::max(64, 6 * single));
   JBound result;
   result.j = -kInfinity;
   LagrangeDp dp(params, max_n);
@@ -918,8 +987,8 @@ JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers sta
     const Pass closed = dp.run(search.bound_at, horizon, false, false);
     ++result.passes;
     const double above = certificate(closed.any, search.bound_at, params, horizon);
-    if (above - search.bound <= 1e-7 * (1.0 + std::fabs(search.bound))) break;
-    horizon = static_cast<int32_t>(std::min<int64_t>(max_n, 2 * static_cast<int64_t>(horizon)));
+    if (above - search.bound <= 1e-6 * (1.0 + std::fabs(search.bound))) break;
+    horizon = static_cast<int32_t>(std::min<int64_t>(max_n, 3 * static_cast<int64_t>(horizon) / 2));
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/comparison_plans.h"
 #include "engine/corrections.h"
 
 namespace kestor {
@@ -255,13 +256,129 @@ TEST(OptimalDesignTest, TinyLotsAgainstEveryPlan) {
       EXPECT_NEAR(design.j, j.get_d(), 1e-12);
       EXPECT_GE(j, least);
       worst_gap = std::max(worst_gap, mpq_class(j / least - 1).get_d());
-      std::printf("%d %d %d %.2f %.2f M=%d least %.4f design %.4f bound %.4f %.4f\n", t.N, t.K1,
-                  t.K2, t.accept, t.reject, M, least.get_d(), j.get_d(), design.bound_j, bound.j);
     }
   }
   std::printf("tiny lots with a plan: %d; the design's J is at most %.2f %% above the least\n",
               found, 100.0 * worst_gap);
   EXPECT_GT(found, 10);
+}
+
+/// P(reject | k) and E[n | k] of a plan in exact rationals.
+struct ExactRisk {
+  mpq_class reject, accept, asn;
+};
+ExactRisk exact_risk(const SamplingPlan& plan, int64_t k) {
+  const int64_t N = plan.lot_size();
+  std::vector<mpq_class> open(1, mpq_class(1));
+  int64_t lo = 0;
+  ExactRisk r;
+  for (int64_t n = 0; n < plan.last_sample_size(); ++n) {
+    std::vector<mpq_class> next(open.size() + 1);
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      const int64_t d = lo + static_cast<int64_t>(i);
+      if (open[i] == 0) continue;
+      if (k - d > 0) next[i + 1] += open[i] * mpq_class(k - d, N - n);
+      if (N - n - (k - d) > 0) next[i] += open[i] * mpq_class(N - n - (k - d), N - n);
+    }
+    open = std::move(next);
+    const int64_t size = n + 1;
+    if (size < 2) continue;
+    const PlanRow row = plan.row(static_cast<int32_t>(size));
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      const Decision decision = row.decision(lo + static_cast<int64_t>(i));
+      if (decision == Decision::kContinue) continue;
+      (decision == Decision::kAccept ? r.accept : r.reject) += open[i];
+      r.asn += open[i] * size;
+      open[i] = 0;
+    }
+    while (open.size() > 1 && open.front() == 0) open.erase(open.begin()), ++lo;
+  }
+  for (const mpq_class& m : open) EXPECT_EQ(m, 0) << "a lot is left undecided";
+  return r;
+}
+
+// The reference figures are the prototype's of the method note (0.95 / 0.90,
+// J rounded to two places): its J at the given M (the design must do no
+// worse) and its bound over all plans (the certificate must reach it).
+struct Reference {
+  int N, K1, K2;
+  double m_over_single;  // M in single plans' n
+  double j;              // the prototype's J at that M, 0 if not given
+  double bound;          // its bound over all plans, 0 if not given
+};
+constexpr Reference kReferences[] = {
+    {1000, 10, 50, 4.0, 63.88, 63.69},
+    {5000, 50, 250, 4.0, 68.80, 68.56},
+    {100, 2, 10, 4.0, 0.0, 23.48},
+    {500, 5, 25, 4.0, 0.0, 58.64},
+    {10000, 100, 500, 1.0, 81.55, 0.0},
+    {10000, 100, 500, 1.25, 73.02, 0.0},
+    {10000, 100, 500, 2.0, 69.82, 0.0},
+    {10000, 100, 500, 3.0, 69.62, 0.0},
+    {1000000, 10000, 50000, 4.0, 70.45, 69.92},
+};
+
+TEST(OptimalDesignTest, ReachesThePrototypesFigures) {
+  for (const Reference& r : kReferences) {
+    const LotParameters p = lot(r.N, r.K1, r.K2, 0.95, 0.90);
+    const int32_t single = exact_single_plan(p).n;
+    const auto M = static_cast<int32_t>(std::min<double>(r.N, r.m_over_single * single));
+    SCOPED_TRACE(testing::Message() << r.N << " " << r.K1 << " " << r.K2 << " M=" << M);
+    const OptimalDesign design = design_optimal_plan(p, M);
+    ASSERT_EQ(design.end, OptimalEnd::kFound);
+    const SamplingPlan& plan = design.design.plan;
+    EXPECT_TRUE(plan.complete());
+    EXPECT_LE(plan.last_sample_size(), M);
+    if (r.j > 0.0) {
+      EXPECT_LE(design.j, r.j + 0.005);
+    }
+    const JBound within = lower_bound_J(p, M, design.multipliers);
+    EXPECT_LE(within.j, design.j);
+    EXPECT_LE(design.bound_j, design.j);
+    const JBound all = lower_bound_J(p, r.N, design.multipliers);
+    EXPECT_LE(all.j, within.j + 1e-9);
+    if (r.bound > 0.0) {
+      EXPECT_NEAR(all.j, r.bound, 0.005);
+    }
+    // The passes for all plans stop long before the lot's end.
+    EXPECT_LE(all.horizon, std::max(64, 12 * single));
+    if (r.N <= 10000) {
+      const ExactRisk one = exact_risk(plan, p.K1), two = exact_risk(plan, p.K2);
+      EXPECT_LE(one.reject, mpq_class(p.alpha));
+      EXPECT_LE(two.accept, mpq_class(p.beta));
+      EXPECT_NEAR(mpq_class((one.asn + two.asn) / 2).get_d(), design.j, 1e-9);
+    }
+  }
+}
+
+// The row reading, on choices the backward pass could make and on ones that
+// no plan row holds.
+TEST(OptimalDesignTest, ReadsRowsAndRefusesRowsOutOfForm) {
+  constexpr Choice A = Choice::kAccept, C = Choice::kGoOn, R = Choice::kReject, X = Choice::kNoLot;
+  constexpr std::optional<int32_t> none;
+  struct Case {
+    int32_t first;
+    std::vector<Choice> choices;
+    bool in_form;
+    std::optional<int32_t> acceptance, rejection;
+  };
+  const Case cases[] = {
+      {0, {A, A, C, C, R}, true, 1, 4},  {2, {C, C, R}, true, none, 4},
+      {0, {A, C, C}, true, 0, none},     {1, {C, C}, true, none, none},
+      {0, {A, A, R}, true, 1, 2},        {3, {R, R}, true, 2, 3},
+      {0, {R, R}, true, none, 0},        {0, {A, X, X, R}, true, 0, 1},
+      {0, {X, A, C, X}, true, 1, none},  {0, {A, C, A}, false, none, none},
+      {0, {C, R, C}, false, none, none}, {0, {R, A}, false, none, none},
+      {0, {C, A, R}, false, none, none}, {0, {X, X}, false, none, none},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PlanRow> row = read_plan_row(9, c.first, c.choices);
+    ASSERT_EQ(row.has_value(), c.in_form) << "first count " << c.first;
+    if (!row) continue;
+    EXPECT_EQ(row->n, 9);
+    EXPECT_EQ(row->acceptance, c.acceptance);
+    EXPECT_EQ(row->rejection, c.rejection);
+  }
 }
 
 }  // namespace
