@@ -370,10 +370,13 @@ class MultiplierSearch {
   Multipliers bound_at;
   Multipliers at;  ///< Where the search ended.
   int64_t passes = 0;
-  bool found = false;
-  SamplingPlan best_plan;
-  PassValue best;
-  Multipliers best_at;
+  /// The best few plans met that meet both risks, by rising J.
+  struct Candidate {
+    SamplingPlan plan;
+    PassValue value;
+    Multipliers at;
+  };
+  std::vector<Candidate> candidates;
   RowOutOfForm out_of_form;
 
  private:
@@ -435,15 +438,18 @@ std::optional<PassValue> MultiplierSearch::evaluate(Multipliers m) {
   const LagrangeDp::Reading reading = dp_.read_plan(rows_, out_of_form);
   if (reading == LagrangeDp::Reading::kOutOfForm) return std::nullopt;
   const PassValue& v = pass.plan;
+  constexpr std::size_t kKept = 4;
   if (reading == LagrangeDp::Reading::kPlan && v.alpha <= p_.alpha && v.beta <= p_.beta &&
-      (!found || v.j() < best.j())) {
+      (candidates.size() < kKept || v.j() < candidates.back().value.j())) {
     SamplingPlan plan(p_.N);
     for (const PlanRow& row : rows_) plan.append(row);
-    if (meets_risks(p_, plan)) {
-      found = true;
-      best = v;
-      best_at = m;
-      best_plan = std::move(plan);
+    const bool known = std::any_of(candidates.begin(), candidates.end(),
+                                   [&](const Candidate& c) { return c.plan == plan; });
+    if (!known && meets_risks(p_, plan)) {
+      if (candidates.size() == kKept) candidates.pop_back();
+      candidates.push_back({std::move(plan), v, m});
+      std::sort(candidates.begin(), candidates.end(),
+                [](const Candidate& x, const Candidate& y) { return x.value.j() < y.value.j(); });
     }
   }
   return v;
@@ -570,6 +576,8 @@ class Polish {
   /// A move: the choice at count d of sample size n, and the numbers after it.
   struct Move {
     int64_t n = 0, d = 0, acc = 0, rej = 0;
+    int64_t acc0 = 0, rej0 = 0;  ///< The numbers before, as the counts reached read them.
+
     double dj = 0.0, da = 0.0, db = 0.0;
   };
   /// What follows from a state: the chance of rejecting under K1, of
@@ -591,11 +599,33 @@ class Polish {
     return std::isnan(f.a1) ? nullptr : &f;
   }
 
+  /// The numbers of a sample size after two moves at different counts of it,
+  /// one moving the acceptance number and the other the rejection number;
+  /// nothing for any other pair.
+  static std::optional<std::pair<int64_t, int64_t>> combine(const Move& m, const Move& o) {
+    const bool m_acc = m.acc != m.acc0 && m.rej == m.rej0;
+    const bool m_rej = m.rej != m.rej0 && m.acc == m.acc0;
+    const bool o_acc = o.acc != o.acc0 && o.rej == o.rej0;
+    const bool o_rej = o.rej != o.rej0 && o.acc == o.acc0;
+    std::pair<int64_t, int64_t> both;
+    if (m_acc && o_rej) {
+      both = {m.acc, o.rej};
+    } else if (m_rej && o_acc) {
+      both = {o.acc, m.rej};
+    } else {
+      return std::nullopt;
+    }
+    if (both.first + 1 >= both.second) return std::nullopt;
+    return both;
+  }
+
   const LotParameters& p_;
-  // From forward(): the sample size where every lot is decided, and per
+  // From forward(): the sample size where every lot is decided, whether its
+  // numbers can close (an acceptance number of 0 or more), and per
   // sample size n >= 2 the counts reached, lo_[n] .. hi_[n], with the chance
   // of reaching each under K1 and K2 from at_[n] in f1_, f2_.
   int64_t end_ = 0;
+  bool closes_ = true;
   std::vector<int64_t> lo_, hi_, at_;
   std::vector<double> f1_, f2_;
   // From backward(): per sample size the counts lo_[n] - 1 .. hi_[n] + 1
@@ -616,6 +646,7 @@ Polish::Figures Polish::forward(const Numbers& numbers) {
   std::vector<double> m1{1.0}, m2{1.0}, n1, n2;
   int64_t lo = 0;
   end_ = last;
+  closes_ = false;
   for (int64_t n = 0; n < last; ++n) {
     // Draw item n + 1.
     const double left = static_cast<double>(N - n);
@@ -655,6 +686,7 @@ Polish::Figures Polish::forward(const Numbers& numbers) {
     const int64_t go_lo = std::max(lo, acc + 1), go_hi = std::min(hi, rej - 1);
     if (go_lo > go_hi) {
       end_ = size;
+      closes_ = std::max(acc, lo - 1) >= 0;
       break;
     }
     m1.assign(m1.begin() + (go_lo - lo), m1.begin() + (go_hi - lo) + 1);
@@ -724,7 +756,7 @@ void Polish::find_moves(const Numbers& numbers, std::vector<Move>& moves) const 
       if (!from) return;
       const auto i = static_cast<std::size_t>(at_[s] + d - lo);
       Move m;
-      m.n = n, m.d = d, m.acc = acc, m.rej = rej;
+      m.n = n, m.d = d, m.acc = acc, m.rej = rej, m.acc0 = a, m.rej0 = r;
       m.da = f1_[i] * (to.a1 - from->a1);
       m.db = f2_[i] * (to.b2 - from->b2);
       m.dj = 0.5 * (f1_[i] * (to.e1 - from->e1) + f2_[i] * (to.e2 - from->e2));
@@ -764,78 +796,85 @@ SamplingPlan Polish::run(const SamplingPlan& plan, int64_t budget) {
   Figures now = forward(numbers);
   std::vector<Move> moves;
   int64_t spent = 0;
+  // A proposal: one move, or two (second >= 0), and J's change as priced.
+  struct Proposal {
+    double dj = 0.0;
+    int first = -1, second = -1;
+  };
+  constexpr std::size_t kTried = 8;
+  std::vector<Proposal> proposals;
   while (spent < budget) {
     backward(numbers);
     find_moves(numbers, moves);
     spent += 3 * static_cast<int64_t>(f1_.size());
     const double sa = alpha_max - now.alpha, sb = beta_max - now.beta;
     const double least_gain = 1e-12 * now.j;
-    // The best single move, then the best pair of a J-lowering move with any
-    // other (for a move that lowers J but passes a risk, a partner that
-    // brings the risk back).
-    int best_i = -1, best_k = -1;
-    double best = -least_gain;
+    // The best few single moves and pairs of a J-lowering move with any other
+    // (for a move that lowers J but passes a risk, a partner that brings the
+    // risk back), by their price.
+    proposals.clear();
+    auto propose = [&](double dj, int first, int second) {
+      if (dj >= -least_gain) return;
+      if (proposals.size() == kTried && dj >= proposals.back().dj) return;
+      if (proposals.size() == kTried) proposals.pop_back();
+      proposals.push_back({dj, first, second});
+      std::sort(proposals.begin(), proposals.end(),
+                [](const Proposal& x, const Proposal& y) { return x.dj < y.dj; });
+    };
+    std::vector<int> lowering;
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const Move& m = moves[i];
-      if (m.dj < best && m.da <= sa && m.db <= sb) best = m.dj, best_i = static_cast<int>(i);
-    }
-    std::vector<std::size_t> lowering;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-      if (moves[i].dj < 0.0) lowering.push_back(i);
+      if (m.da <= sa && m.db <= sb) propose(m.dj, static_cast<int>(i), -1);
+      if (m.dj < 0.0) lowering.push_back(static_cast<int>(i));
     }
     constexpr std::size_t kLowering = 48;
     if (lowering.size() > kLowering) {
       std::partial_sort(lowering.begin(), lowering.begin() + kLowering, lowering.end(),
-                        [&](std::size_t x, std::size_t y) { return moves[x].dj < moves[y].dj; });
+                        [&](int x, int y) { return moves[x].dj < moves[y].dj; });
       lowering.resize(kLowering);
     }
-    for (const std::size_t i : lowering) {
-      const Move& m = moves[i];
+    for (const int i : lowering) {
+      const Move& m = moves[static_cast<std::size_t>(i)];
       for (std::size_t k = 0; k < moves.size(); ++k) {
         const Move& o = moves[k];
-        if (k == i || (o.n == m.n && o.d == m.d) || o.n == m.n) continue;
-        if (m.dj + o.dj < best && m.da + o.da <= sa && m.db + o.db <= sb) {
-          best = m.dj + o.dj, best_i = static_cast<int>(i), best_k = static_cast<int>(k);
-        }
+        if (static_cast<int>(k) == i || (o.d == m.d && o.n == m.n)) continue;
+        if (o.n == m.n && !combine(m, o)) continue;
+        if (m.da + o.da <= sa && m.db + o.db <= sb) propose(m.dj + o.dj, i, static_cast<int>(k));
       }
     }
-    if (best_i < 0) break;
-    Numbers next = numbers;
-    auto apply = [&](const Move& m) {
-      next.acc[static_cast<std::size_t>(m.n)] = m.acc;
-      next.rej[static_cast<std::size_t>(m.n)] = m.rej;
-    };
-    apply(moves[static_cast<std::size_t>(best_i)]);
-    if (best_k >= 0) apply(moves[static_cast<std::size_t>(best_k)]);
-    const Figures tried = forward(next);
-    spent += static_cast<int64_t>(f1_.size());
-    if (tried.alpha <= alpha_max && tried.beta <= beta_max && tried.j < now.j - least_gain) {
-      numbers = std::move(next);
-      now = tried;
-      continue;
-    }
-    // The pair's moves met downstream of each other: no exact price; stop
-    // unless the single move alone still pays.
-    forward(numbers);
-    if (best_k < 0) break;
-    next = numbers;
-    Move single;
-    bool any = false;
-    double single_best = -least_gain;
-    for (const Move& m : moves) {
-      if (m.dj < single_best && m.da <= sa && m.db <= sb)
-        single_best = m.dj, single = m, any = true;
-    }
-    if (!any) break;
-    apply(single);
-    const Figures again = forward(next);
-    if (again.alpha <= alpha_max && again.beta <= beta_max && again.j < now.j - least_gain) {
-      numbers = std::move(next);
-      now = again;
-      continue;
+    bool moved = false;
+    for (const Proposal& proposal : proposals) {
+      Numbers next = numbers;
+      const Move& m = moves[static_cast<std::size_t>(proposal.first)];
+      const auto row = static_cast<std::size_t>(m.n);
+      next.acc[row] = m.acc;
+      next.rej[row] = m.rej;
+      if (proposal.second >= 0) {
+        const Move& o = moves[static_cast<std::size_t>(proposal.second)];
+        const auto other = static_cast<std::size_t>(o.n);
+        if (o.n == m.n) {
+          const std::optional<std::pair<int64_t, int64_t>> both = combine(m, o);
+          next.acc[row] = both->first;
+          next.rej[row] = both->second;
+        } else {
+          next.acc[other] = o.acc;
+          next.rej[other] = o.rej;
+        }
+      }
+      const Figures tried = forward(next);
+      spent += static_cast<int64_t>(f1_.size());
+      // The price of a pair is exact only when neither state lies below the
+      // other; the forward pass decides.
+      if (closes_ && tried.alpha <= alpha_max && tried.beta <= beta_max &&
+          tried.j < now.j - least_gain) {
+        numbers = std::move(next);
+        now = tried;
+        moved = true;
+        break;
+      }
     }
     forward(numbers);
-    break;
+    if (!moved) break;
   }
   forward(numbers);
   // The plan, closed at the sample size where every lot is decided.
@@ -943,22 +982,30 @@ OptimalDesign design_optimal_plan(const LotParameters& params, int32_t max_n) {
     result.out_of_form = search.out_of_form;
     return result;
   }
-  if (!search.found) {
+  if (search.candidates.empty()) {
     result.end = OptimalEnd::kNoPlan;
     return result;
   }
+  // Each of the best plans met, polished; the least J of them.
   result.end = OptimalEnd::kFound;
-  result.design.plan = std::move(search.best_plan);
-  SamplingPlan polished = Polish(params).run(result.design.plan, int64_t{1} << 27);
-  if (meets_risks(params, polished)) result.design.plan = std::move(polished);
   result.design.end = DesignEnd::kComplete;
+  const int64_t budget = (int64_t{1} << 27) / static_cast<int64_t>(search.candidates.size());
   OcWorkspace workspace;
-  const OcPoint at_k1 = evaluate_lot(result.design.plan, params.K1, workspace);
-  const OcPoint at_k2 = evaluate_lot(result.design.plan, params.K2, workspace);
-  result.j = 0.5 * (at_k1.asn + at_k2.asn);
-  result.alpha = at_k1.p_reject;
-  result.beta = at_k2.p_accept;
-  result.multipliers = search.best_at;
+  result.j = kInfinity;
+  for (MultiplierSearch::Candidate& candidate : search.candidates) {
+    SamplingPlan polished = Polish(params).run(candidate.plan, budget);
+    SamplingPlan& plan = meets_risks(params, polished) ? polished : candidate.plan;
+    const OcPoint at_k1 = evaluate_lot(plan, params.K1, workspace);
+    const OcPoint at_k2 = evaluate_lot(plan, params.K2, workspace);
+    const double j = 0.5 * (at_k1.asn + at_k2.asn);
+    if (j < result.j) {
+      result.j = j;
+      result.alpha = at_k1.p_reject;
+      result.beta = at_k2.p_accept;
+      result.multipliers = candidate.at;
+      result.design.plan = std::move(plan);
+    }
+  }
   return result;
 }
 
