@@ -53,21 +53,23 @@ constexpr double kUnit = 0x1p-53;
 /// where only K2 can, NaN where neither can.
 class LnRatio {
  public:
-  LnRatio(const LotParameters& p, int32_t rows) : N_(p.N), K1_(p.K1), K2_(p.K2) {
-    const int64_t g_size = std::min<int64_t>(rows, K1_) + 1;
-    const int64_t h_size = std::min<int64_t>(rows, N_ - K2_) + 1;
-    g_.resize(static_cast<std::size_t>(g_size));
-    h_.resize(static_cast<std::size_t>(h_size));
-    long double sum = 0.0L;
-    for (int64_t i = 0; i < g_size; ++i) {
-      g_[static_cast<std::size_t>(i)] = sum;
-      sum += std::log(static_cast<long double>(K2_ - i) / static_cast<long double>(K1_ - i));
+  explicit LnRatio(const LotParameters& p) : N_(p.N), K1_(p.K1), K2_(p.K2) {}
+
+  /// Makes the sums ready for sample sizes up to `rows`.
+  void extend(int64_t rows) {
+    const auto g_size = static_cast<std::size_t>(std::min<int64_t>(rows, K1_) + 1);
+    const auto h_size = static_cast<std::size_t>(std::min<int64_t>(rows, N_ - K2_) + 1);
+    for (std::size_t i = g_.size(); i < g_size; ++i) {
+      const auto d = static_cast<int64_t>(i) - 1;  // the term added to reach i
+      g_.push_back(i == 0 ? 0.0L
+                          : g_.back() + std::log(static_cast<long double>(K2_ - d) /
+                                                 static_cast<long double>(K1_ - d)));
     }
-    sum = 0.0L;
     const long double gap = static_cast<long double>(K2_ - K1_);
-    for (int64_t j = 0; j < h_size; ++j) {
-      h_[static_cast<std::size_t>(j)] = sum;
-      sum += std::log1p(-gap / static_cast<long double>(N_ - K1_ - j));
+    for (std::size_t j = h_.size(); j < h_size; ++j) {
+      const auto m = static_cast<int64_t>(j) - 1;
+      h_.push_back(j == 0 ? 0.0L
+                          : h_.back() + std::log1p(-gap / static_cast<long double>(N_ - K1_ - m)));
     }
   }
 
@@ -125,7 +127,7 @@ double certificate(const PassValue& v, Multipliers m, const LotParameters& p, in
 
 class LagrangeDp {
  public:
-  LagrangeDp(const LotParameters& p, int32_t max_n) : p_(p), ratio_(p, max_n) {}
+  explicit LagrangeDp(const LotParameters& p) : p_(p), ratio_(p) {}
   LagrangeDp(const LagrangeDp&) = delete;
   LagrangeDp& operator=(const LagrangeDp&) = delete;
 
@@ -174,6 +176,7 @@ class LagrangeDp {
 };
 
 Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record, double floor) {
+  ratio_.extend(horizon);
   const double L1 = 2.0 * m.l1;
   const double L2 = 2.0 * m.l2;
   // The band: L1 theta > floor and L2 (1 - theta) > floor, widened by a hair
@@ -438,7 +441,7 @@ std::optional<PassValue> MultiplierSearch::evaluate(Multipliers m) {
   const LagrangeDp::Reading reading = dp_.read_plan(rows_, out_of_form);
   if (reading == LagrangeDp::Reading::kOutOfForm) return std::nullopt;
   const PassValue& v = pass.plan;
-  constexpr std::size_t kKept = 4;
+  constexpr std::size_t kKept = 12;  // polished one by one at the end
   if (reading == LagrangeDp::Reading::kPlan && v.alpha <= p_.alpha && v.beta <= p_.beta &&
       (candidates.size() < kKept || v.j() < candidates.back().value.j())) {
     SamplingPlan plan(p_.N);
@@ -951,7 +954,7 @@ std::optional<PlanRow> read_plan_row(int32_t n, int32_t first_count,
 }
 
 LagrangeMinimum lagrange_minimum(const LotParameters& params, int32_t max_n, Multipliers m) {
-  LagrangeDp dp(params, max_n);
+  LagrangeDp dp(params);
   const Pass pass = dp.run(m, max_n, false, false);
   return {pass.plan.value, pass.any.value};
 }
@@ -971,7 +974,7 @@ bool meets_risks(const LotParameters& params, const SamplingPlan& plan) {
 OptimalDesign design_optimal_plan(const LotParameters& params, int32_t max_n) {
   OptimalDesign result;
   result.max_n = max_n;
-  LagrangeDp dp(params, max_n);
+  LagrangeDp dp(params);
   MultiplierSearch search(params, dp, max_n, false, true);
   const bool in_form = search.run(default_start(params, max_n));
   result.passes = search.passes;
@@ -989,7 +992,7 @@ OptimalDesign design_optimal_plan(const LotParameters& params, int32_t max_n) {
   // Each of the best plans met, polished; the least J of them.
   result.end = OptimalEnd::kFound;
   result.design.end = DesignEnd::kComplete;
-  const int64_t budget = (int64_t{1} << 27) / static_cast<int64_t>(search.candidates.size());
+  const int64_t budget = (int64_t{1} << 25) / static_cast<int64_t>(search.candidates.size());
   OcWorkspace workspace;
   result.j = kInfinity;
   for (MultiplierSearch::Candidate& candidate : search.candidates) {
@@ -1018,7 +1021,7 @@ JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers sta
   int32_t horizon = std::min<int32_t>(max_n, std::max(64, 6 * single));
   JBound result;
   result.j = -kInfinity;
-  LagrangeDp dp(params, max_n);
+  LagrangeDp dp(params);
   for (;;) {
     const bool open_end = horizon < max_n;
     MultiplierSearch search(params, dp, horizon, open_end, false);
