@@ -201,9 +201,11 @@ struct TinyLot {
   double accept, reject;  // 1 - alpha, 1 - beta
 };
 constexpr TinyLot kTinyLots[] = {
-    {6, 1, 3, 0.9, 0.8}, {6, 1, 4, 0.8, 0.8}, {7, 1, 3, 0.8, 0.7}, {7, 1, 4, 0.9, 0.8},
-    {8, 1, 3, 0.8, 0.8}, {8, 1, 4, 0.9, 0.9}, {8, 2, 5, 0.8, 0.7}, {8, 2, 6, 0.9, 0.8},
-    {8, 1, 2, 0.6, 0.6}, {8, 2, 4, 0.7, 0.6}, {8, 3, 6, 0.9, 0.9}, {8, 1, 5, 0.95, 0.95},
+    {6, 1, 3, 0.9, 0.8},  {6, 1, 4, 0.8, 0.8},   {7, 1, 3, 0.8, 0.7},  {7, 1, 4, 0.9, 0.8},
+    {8, 1, 3, 0.8, 0.8},  {8, 1, 4, 0.9, 0.9},   {8, 2, 5, 0.8, 0.7},  {8, 2, 6, 0.9, 0.8},
+    {8, 1, 2, 0.6, 0.6},  {8, 2, 4, 0.7, 0.6},   {8, 3, 6, 0.9, 0.9},  {8, 1, 5, 0.95, 0.95},
+    {10, 1, 4, 0.9, 0.8}, {10, 2, 5, 0.8, 0.8},  {10, 1, 3, 0.7, 0.7}, {12, 2, 6, 0.9, 0.8},
+    {12, 1, 4, 0.8, 0.8}, {12, 3, 8, 0.95, 0.9},
 };
 
 // The pass's minimum is the least of J + l1 alpha + l2 beta over every plan
@@ -229,7 +231,8 @@ TEST(OptimalDesignTest, LagrangeMinimumIsTheLeastOverEveryPlan) {
 // never above it, the design meets both risks exactly and is never below it.
 TEST(OptimalDesignTest, TinyLotsAgainstEveryPlan) {
   double worst_gap = 0.0;
-  int found = 0;
+  const TinyLot* worst = nullptr;
+  int found = 0, least_met = 0;
   for (const TinyLot& t : kTinyLots) {
     const LotParameters p = lot(t.N, t.K1, t.K2, t.accept, t.reject);
     for (const int M : {t.N, t.N - 2}) {
@@ -255,11 +258,21 @@ TEST(OptimalDesignTest, TinyLotsAgainstEveryPlan) {
       const mpq_class j(one.items + two.items, 2 * factorial(p.N));
       EXPECT_NEAR(design.j, j.get_d(), 1e-12);
       EXPECT_GE(j, least);
-      worst_gap = std::max(worst_gap, mpq_class(j / least - 1).get_d());
+      const double gap = mpq_class(j / least - 1).get_d();
+      if (j == least) ++least_met;
+      if (gap > worst_gap) {
+        worst_gap = gap;
+        worst = &t;
+      }
     }
   }
-  std::printf("tiny lots with a plan: %d; the design's J is at most %.2f %% above the least\n",
-              found, 100.0 * worst_gap);
+  std::printf(
+      "tiny lots with a plan: %d; the design meets the least J on %d, at most %.2f %% above", found,
+      least_met, 100.0 * worst_gap);
+  if (worst)
+    std::printf(" (%d %d %d %.2f %.2f)", worst->N, worst->K1, worst->K2, worst->accept,
+                worst->reject);
+  std::printf("\n");
   EXPECT_GT(found, 10);
 }
 
