@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "engine/single_plan.h"
 #include "engine/corrections.h"
 #include "engine/exact_oc_reference.h"
 #include "engine/exact_search.h"
 #include "engine/oc_curve.h"
+#include "engine/single_plan.h"
 
 namespace kestor {
 namespace {
