@@ -32,6 +32,8 @@ struct OcSummary {
   /// The largest AOQ over k, at the smallest k that reaches it likewise.
   double aoql = 0.0;
   int32_t aoql_k = 0;
+  /// J: the mean of the ASN at K1 and at K2, what the designs make small.
+  double mean_asn() const { return (asn_k1 + asn_k2) / 2.0; }
   /// How many values of k the largest ASN and the AOQL are taken over.
   std::size_t lots = 0;
   bool every_k = false;  ///< True iff those are every k = 0..N.

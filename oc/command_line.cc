@@ -107,7 +107,51 @@ std::string read_k_list(std::string_view list, int32_t N, std::vector<int32_t>& 
   return {};
 }
 
+/// Reads --design and --max-n into `request`; returns what is wrong, or
+/// nothing.
+std::string read_design(const std::string& design, const std::string& max_n,
+                        DesignRequest& request) {
+  if (!design.empty()) {
+    bool known = false;
+    for (const DesignKind kind :
+         {DesignKind::kSprt, DesignKind::kCalibrated, DesignKind::kOptimal}) {
+      if (design == design_name(kind)) {
+        request.kind = kind;
+        known = true;
+      }
+    }
+    if (!known) {
+      return "--design: " + kestor::quoted(design) + " is not a design: sprt, calibrated or optimal";
+    }
+  }
+  if (max_n == "none") {
+    request.max_n.kind = MaxN::Kind::kNone;
+  } else if (max_n == "single") {
+    request.max_n.kind = MaxN::Kind::kSingle;
+  } else if (!max_n.empty()) {
+    int64_t m = 0;
+    if (!parse_whole(max_n, m) || m < 2 || m > INT32_MAX) {
+      return "--max-n: " + kestor::quoted(max_n) +
+             " is not a largest sample size: a whole number from 2 to 2147483647, none or single";
+    }
+    request.max_n = {MaxN::Kind::kGiven, static_cast<int32_t>(m)};
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string_view design_name(DesignKind kind) {
+  switch (kind) {
+    case DesignKind::kSprt:
+      return "sprt";
+    case DesignKind::kCalibrated:
+      return "calibrated";
+    case DesignKind::kOptimal:
+      break;
+  }
+  return "optimal";
+}
 
 std::string shortest_double(double value) {
   char buffer[kDoubleCharsCapacity];
@@ -155,6 +199,8 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   OcCommand command;
   std::vector<std::string_view> values;
   std::string k_list;
+  std::string design_text;
+  std::string max_n_text;
   // The options that take a value, what the value is, and where it goes.
   struct ValueOption {
     std::string_view name;
@@ -166,6 +212,9 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       {"--svg", "a file name", &command.svg_path},
       {"--plan", "a file name", &command.plan_path},
       {"--k", "a list of k", &k_list},
+      {"--design", "a design: sprt, calibrated or optimal", &design_text},
+      {"--max-n", "a largest sample size: a whole number of at least 2, none or single",
+       &max_n_text},
   };
   std::vector<std::string_view> seen;
   auto first_time = [&](std::string_view name) {
@@ -274,6 +323,14 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     if (!again.errors.empty()) {
       return error("--also: " + field_error_message(reported_field_error(again.errors)));
     }
+  }
+  if (!design_text.empty() || !max_n_text.empty()) {
+    if (command.classic) {
+      return error(std::string("option ") + (design_text.empty() ? "--max-n" : "--design") +
+                   " does not go with --classic, which designs kestor's own plan");
+    }
+    const std::string problem = read_design(design_text, max_n_text, command.design);
+    if (!problem.empty()) return error(problem);
   }
   if (!k_list.empty()) {
     const std::string problem = read_k_list(k_list, corrected_lot_size(command.raw.N), command.ks);
@@ -412,9 +469,9 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 }
 
 std::string usage_text() {
-  return "Usage: kestor-oc [--classic] [--k LIST] [--csv FILE] [--svg FILE] [--plan FILE]\n"
-         "                 [--strict] [--compare] N K1 K2 ACCEPT REJECT\n"
-         "                 [--also N K1 K2 ACCEPT REJECT]...\n"
+  return "Usage: kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]\n"
+         "                 [--svg FILE] [--plan FILE] [--strict] [--compare]\n"
+         "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
          "\n"
          "Designs the item-by-item sequential sampling plan for a lot of N items, testing\n"
          "H(1): k <= K1 against H(2): k >= K2, and evaluates it exactly for the numbers k\n"
@@ -427,10 +484,22 @@ std::string usage_text() {
          "  REJECT       rejection probability at K2 (1-beta), a decimal number\n"
          "\n"
          "The values are corrected as kestor's dialogue corrects them; each correction\n"
-         "is noted on standard error. The summary goes to standard output. The plan is\n"
-         "the exact search's, which always closes by sample size N.\n"
+         "is noted on standard error. The summary goes to standard output; it gives\n"
+         "J, the mean of the ASN at K1 and at K2, and a bound that no plan meeting the\n"
+         "risks can go below.\n"
+         "\n"
+         "Designs (--design NAME):\n"
+         "  optimal      the default: the least J among all plans of at most M items whose\n"
+         "               exact risks are at most those asked (M: twice the single plan's n)\n"
+         "  calibrated   Wald's test on the exact ratios with its limits fitted so that\n"
+         "               the exact risks hold with as small a J as the search finds\n"
+         "  sprt         Wald's test on the exact ratios with Wald's limits, which can miss\n"
+         "               the risks asked; it always closes by sample size N\n"
          "\n"
          "Options:\n"
+         "  --max-n M    inspect at most M items: at n = M every lot is decided; M is a\n"
+         "               whole number, none (no bound, the default of sprt and calibrated)\n"
+         "               or single (the exact single sampling plan's n)\n"
          "  --classic    design with kestor's own 16-bit search instead, N at most 32767:\n"
          "               the plan kestor writes, with its capacity aborts\n"
          "  --k LIST     evaluate only the k of LIST, whole numbers separated by commas\n"
@@ -438,8 +507,8 @@ std::string usage_text() {
          "  --svg FILE   write a chart of the plan and its OC, ASN, AOQ and ATI curves\n"
          "  --plan FILE  write the plan: one row n,acceptance,rejection per sample size\n"
          "  --strict     exit with status 3 when the plan falls short of what was asked\n"
-         "  --compare    evaluate Wald's binomial plan and the exact single sampling plan\n"
-         "               for the same lot and risks, and print one table of all three\n"
+         "  --compare    evaluate the other designs, Wald's binomial plan and the exact\n"
+         "               single sampling plan for the same lot and risks, in one table\n"
          "  --also N K1 K2 ACCEPT REJECT\n"
          "               draw a further plan's OC, ASN and AOQ curves on the chart\n"
          "  --help       show this text and exit\n"
@@ -453,7 +522,8 @@ std::string usage_text() {
          "progress on standard error when that is a terminal.\n"
          "\n"
          "Exit status: 0 on success, 1 when an output cannot be written,\n"
-         "2 on a usage error, 3 with --strict when the plan falls short.\n";
+         "2 on a usage error (also a --max-n too small for any plan of the design),\n"
+         "3 with --strict when the plan falls short.\n";
 }
 
 }  // namespace kestor

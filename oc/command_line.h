@@ -1,7 +1,7 @@
 // The command line of kestor-oc:
-//   kestor-oc [--classic] [--k LIST] [--csv FILE] [--svg FILE] [--plan FILE]
-//             [--strict] [--compare] N K1 K2 ACCEPT REJECT
-//             [--also N K1 K2 ACCEPT REJECT]...
+//   kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]
+//             [--svg FILE] [--plan FILE] [--strict] [--compare]
+//             N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
 // the usage errors of the five values, and the notes on standard error about
 // values the corrections changed. Errors and corrections are data; the words
 // of each are made here, once, from that data.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/corrections.h"
+#include "engine/design.h"
 
 namespace kestor {
 
@@ -68,6 +69,10 @@ struct OcCommand {
   /// For kError in the five values: every value's error, `error` the
   /// message of the one reported. Empty for any other error.
   std::vector<FieldError> field_errors;
+  /// --design and --max-n: how the plan is found (the optimal design, at
+  /// most twice the single plan's items, when neither is given). Not with
+  /// --classic, which designs kestor's own plan.
+  DesignRequest design;
   bool strict = false;   ///< --strict: a plan that falls short exits with status 3.
   bool compare = false;  ///< --compare: the binomial and single plans beside it.
   /// --also: further plans for the chart, each with its five values parsed
@@ -83,6 +88,9 @@ inline constexpr std::array<std::string_view, 5> kValueNames = {"N", "K1", "K2",
 inline std::string_view field_name(Field field) {
   return kValueNames[static_cast<std::size_t>(field)];
 }
+
+/// The name of a design on the command line: "sprt", "calibrated", "optimal".
+std::string_view design_name(DesignKind kind);
 
 /// Parses the arguments after the program name. N, K1 and K2 must be whole
 /// numbers in -2147483648..2147483647 (-32768..32767 with --classic, whose

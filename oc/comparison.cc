@@ -1,6 +1,9 @@
 // The comparison table.
 #include "oc/comparison.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "oc/verdict_text.h"
 #include "text/figure.h"
 #include "text/format.h"
@@ -25,55 +28,103 @@ const char* wald_gap(WaldUndefined why) {
 
 }  // namespace
 
-Comparison compare_plans(const LotParameters& params, const Evaluation& self) {
+Comparison compare_plans(const LotParameters& params, const Evaluation& self,
+                         int32_t last_sample_size, double bound_j) {
   std::vector<int32_t> ks;
   for (const OcPoint& point : self.points) ks.push_back(point.k);
   Comparison c;
   c.wald = wald_lines(params);
   c.single = exact_single_plan(params);
+  c.bound_j = bound_j;
   ComparedPlan mine;
   mine.name = "this";
+  mine.largest_n = last_sample_size;
   mine.evaluation = self;
-  // Both comparison plans judge from sample size 2 on; their verdicts need
-  // only that they judge something.
+  c.plans.push_back(std::move(mine));
+  // Every design of the exact engine, as --design and --max-n give it.
+  const std::pair<const char*, DesignRequest> designs[] = {
+      {"sprt", {DesignKind::kSprt, {MaxN::Kind::kNone}}},
+      {"calibrated", {DesignKind::kCalibrated, {MaxN::Kind::kNone}}},
+      {"optimal", {DesignKind::kOptimal, {MaxN::Kind::kDefault}}},
+      {"optimal --max-n single", {DesignKind::kOptimal, {MaxN::Kind::kSingle}}},
+  };
+  for (const auto& [name, request] : designs) {
+    ComparedPlan row;
+    row.name = name;
+    const DesignedPlan designed = design_plan(params, request);
+    if (designed.design.end == DesignEnd::kInfeasible) {
+      row.defined = false;
+      row.gap = "no plan of this design meets both risks";
+    } else {
+      const SamplingPlan& plan = designed.design.plan;
+      row.largest_n = plan.last_sample_size();
+      row.evaluation = evaluate_plan(params, plan, ks);
+    }
+    c.plans.push_back(std::move(row));
+  }
+  // Both plans in use judge from sample size 2 on; their verdicts need only
+  // that they judge something.
   ComparedPlan binomial;
   binomial.name = "binomial";
+  binomial.in_use = true;
   binomial.defined = c.wald.undefined == WaldUndefined::kNone;
+  binomial.gap = wald_gap(c.wald.undefined);
+  binomial.largest_n = params.N;
   if (binomial.defined) {
     binomial.evaluation = judged(params, 2, evaluate_wald_plan(c.wald, params.N, ks));
   }
   ComparedPlan single;
   single.name = "single";
+  single.in_use = true;
+  single.largest_n = c.single.n;
   single.evaluation = judged(params, 2, evaluate_single_plan(params.N, c.single, ks));
-  c.plans = {std::move(mine), std::move(binomial), std::move(single)};
+  c.plans.push_back(std::move(binomial));
+  c.plans.push_back(std::move(single));
   return c;
 }
 
 std::string comparison_text(const LotParameters& p, const Comparison& c) {
-  std::string text = "Against the plans in use, each evaluated exactly on this lot:\n";
-  text += formatted("%-9s %10s %10s %12s %13s %12s %10s %10s\n",
-                    {"plan", "ASN at K1", "ASN at K2", "largest ASN", "actual alpha", "actual beta",
-                     "AOQL", "ATI at K1"});
+  std::string text =
+      "Against the other designs and the plans in use, each evaluated exactly on this lot:\n";
+  // The name column as wide as the longest name.
+  std::size_t width = 4;
+  for (const ComparedPlan& plan : c.plans) width = std::max(width, plan.name.size());
+  auto name = [&](const std::string& n) { return n + std::string(width - n.size(), ' '); };
+  text += formatted("%s %10s %10s %10s %12s %13s %12s %10s %10s %10s\n",
+                    {name("plan").c_str(), "J", "ASN at K1", "ASN at K2", "largest ASN",
+                     "actual alpha", "actual beta", "AOQL", "ATI at K1", "most n"});
   for (const ComparedPlan& plan : c.plans) {
     if (!plan.defined) {
-      text += formatted("%-9s %s\n", {plan.name, wald_gap(c.wald.undefined)});
+      text += formatted("%s %s\n", {name(plan.name).c_str(), plan.gap.c_str()});
       continue;
     }
     const OcSummary& s = plan.evaluation.summary;
-    text += formatted("%-9s %10.4f %10.4f %12.4f %13.6g %12.6g %10s %10.4f\n",
-                      {plan.name, s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha, s.actual_beta,
-                       figure_text(s.aoql, 6).c_str(), s.ati_k1});
+    text += formatted(
+        "%s %10.4f %10.4f %10.4f %12.4f %13.6g %12.6g %10s %10.4f %10d\n",
+        {name(plan.name).c_str(), s.mean_asn(), s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha,
+         s.actual_beta, figure_text(s.aoql, 6).c_str(), s.ati_k1, plan.largest_n});
   }
-  // A comparison plan's own shortfalls, under its line.
+  // A plan's own shortfalls, under the table.
   auto shortfalls = [&](const ComparedPlan& plan) {
     if (!plan.defined || plan.evaluation.verdict.meets()) return;
     std::string notes;
     for (const std::string& note : verdict_notes(p, plan.evaluation.verdict)) {
       notes += (notes.empty() ? "" : "; ") + note;
     }
-    text += formatted("%-9s %s: %s.\n",
-                      {"", verdict_word(plan.evaluation.verdict).c_str(), notes.c_str()});
+    text += formatted(
+        "%s %s: %s.\n",
+        {name(plan.name).c_str(), verdict_word(plan.evaluation.verdict).c_str(), notes.c_str()});
   };
+  for (std::size_t i = 1; i < c.plans.size(); ++i) {
+    if (!c.plans[i].in_use) shortfalls(c.plans[i]);
+  }
+  text += formatted("No plan that meets these risks can have J below %.4f.\n", {c.bound_j});
+  const ComparedPlan* binomial = nullptr;
+  const ComparedPlan* single = nullptr;
+  for (const ComparedPlan& plan : c.plans) {
+    if (plan.name == "binomial") binomial = &plan;
+    if (plan.name == "single") single = &plan;
+  }
   if (c.wald.undefined == WaldUndefined::kNone) {
     text += formatted(
         "binomial: Wald's plan for p1 = %.6g and p2 = %.6g, truncated at n = N = %d:\n"
@@ -84,13 +135,13 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
           "          Its lines decide at the first item already; like every plan here it "
           "is judged from the second.\n";
     }
-    shortfalls(c.plans[1]);
+    if (binomial != nullptr) shortfalls(*binomial);
   }
   text += formatted(
       "single:   inspect n = %d %s; accept when at most c = %d of them are nonconforming, else "
       "reject.\n",
       {c.single.n, c.single.n == 1 ? "item" : "items", c.single.c});
-  shortfalls(c.plans[2]);
+  if (single != nullptr) shortfalls(*single);
 
   return text + comparison_saving(p, c) + ".\n";
 }
@@ -103,17 +154,16 @@ std::string comparison_saving(const LotParameters& p, const Comparison& c) {
   std::string saving =
       formatted("At K1 = %d this plan inspects %.2f items on average", {p.K1, self.summary.asn_k1});
   const char* joint = ", ";
-  for (std::size_t i = 1; i < c.plans.size(); ++i) {
-    const ComparedPlan& other = c.plans[i];
-    if (!other.defined) continue;
+  for (const ComparedPlan& other : c.plans) {
+    if (!other.in_use || !other.defined) continue;
     const double asn = other.evaluation.summary.asn_k1;
     const double diff = asn - self.summary.asn_k1;
     const double size = diff >= 0 ? diff : -diff;
     saving += joint;
     joint = " and ";
-    saving += formatted(
-        "%.2f (%.1f%%) %s than the %s plan's %.2f",
-        {size, asn > 0 ? 100.0 * size / asn : 0.0, diff >= 0 ? "fewer" : "more", other.name, asn});
+    saving += formatted("%.2f (%.1f%%) %s than the %s plan's %.2f",
+                        {size, asn > 0 ? 100.0 * size / asn : 0.0, diff >= 0 ? "fewer" : "more",
+                         other.name.c_str(), asn});
   }
   if (!self.verdict.meets()) saving += ", but it " + falls_short_of_what_was_asked();
   return saving;

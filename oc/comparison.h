@@ -1,11 +1,12 @@
-// kestor-oc --compare: this plan beside Wald's binomial item-by-item plan and
-// the exact single sampling plan for the same lot and risks, all evaluated
-// exactly on this lot, in one table.
+// kestor-oc --compare: this plan beside the plans of every design, Wald's
+// binomial item-by-item plan and the exact single sampling plan for the same
+// lot and risks, all evaluated exactly on this lot, in one table.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "engine/design.h"
 #include "engine/evaluation.h"
 #include "engine/plan_types.h"
 #include "engine/single_plan.h"
@@ -16,8 +17,18 @@ namespace kestor {
 
 /// One row of the table.
 struct ComparedPlan {
-  const char* name = "";  ///< "this", "binomial" or "single".
-  bool defined = true;    ///< False for a binomial plan whose lines are infinite.
+  /// "this", a design ("sprt", "calibrated", "optimal", "optimal --max-n
+  /// single"), "binomial" or "single".
+  std::string name;
+  /// True for the plans an engineer would otherwise use, the binomial and
+  /// the single plan, which the chart draws beside this plan.
+  bool in_use = false;
+  /// False for a binomial plan whose lines are infinite, or a design that
+  /// found no plan; `gap` says why.
+  bool defined = true;
+  std::string gap;
+  /// The most items the plan inspects.
+  int32_t largest_n = 0;
   /// At the k of this plan's points, when defined.
   Evaluation evaluation;
 };
@@ -25,19 +36,27 @@ struct ComparedPlan {
 struct Comparison {
   WaldLines wald;
   SinglePlan single;
-  std::vector<ComparedPlan> plans;  ///< this, binomial, single.
+  /// this, sprt, calibrated, optimal, optimal --max-n single, binomial,
+  /// single.
+  std::vector<ComparedPlan> plans;
+  /// No plan that meets both risks has J below this.
+  double bound_j = 0.0;
 };
 
-/// Designs, evaluates and judges both comparison plans at the k of this
-/// plan's evaluation `self`, which stands first in the table.
-Comparison compare_plans(const LotParameters& params, const Evaluation& self);
+/// Designs, evaluates and judges the other designs and both plans in use
+/// at the k of this plan's evaluation `self` (`last_sample_size` its largest
+/// judged sample size), which stands first in the table; `bound_j` is the
+/// certificate over all plans.
+Comparison compare_plans(const LotParameters& params, const Evaluation& self,
+                         int32_t last_sample_size, double bound_j);
 
-/// The table, a line on each comparison plan (and its shortfalls, if any)
-/// and the one line on what this plan saves at K1; each line ends in '\n'.
+/// The table, a line on each plan in use (and its shortfalls, if any), the
+/// bound, and the one line on what this plan saves at K1; each line ends in
+/// '\n'.
 std::string comparison_text(const LotParameters& params, const Comparison& comparison);
 
 /// That last line alone, without its line end: what this plan saves at K1
-/// against the others, or that it judges nothing to compare.
+/// against the plans in use, or that it judges nothing to compare.
 std::string comparison_saving(const LotParameters& params, const Comparison& comparison);
 
 }  // namespace kestor

@@ -83,15 +83,19 @@ TEST(ComparisonTest, RowsOfBothComparisonPlansAreTheExactOnes) {
     const LotParameters p = corrected_parameters({c.N, c.K1, c.K2, c.accept, c.reject}).params;
     const PlanDesign design = design_classic_plan(classic_parameters(p));
     const Comparison comparison =
-        compare_plans(p, judged(p, design.plan.last_sample_size(), evaluate_oc(design.plan)));
-    ASSERT_EQ(comparison.plans.size(), 3u);
-    EXPECT_STREQ(comparison.plans[0].name, "this");
-    EXPECT_STREQ(comparison.plans[1].name, "binomial");
-    EXPECT_STREQ(comparison.plans[2].name, "single");
+        compare_plans(p, judged(p, design.plan.last_sample_size(), evaluate_oc(design.plan)),
+                      design.plan.last_sample_size(), 0.0);
+    const std::vector<std::string> names = {
+        "this", "sprt", "calibrated", "optimal", "optimal --max-n single", "binomial", "single"};
+    ASSERT_EQ(comparison.plans.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(comparison.plans[i].name, names[i]);
+      EXPECT_EQ(comparison.plans[i].in_use, i >= 5);
+    }
     EXPECT_EQ(comparison.single.n, c.single_n);
     EXPECT_EQ(comparison.single.c, c.single_c);
-    expect_row(comparison.plans[1], c.binomial);
-    expect_row(comparison.plans[2], c.single);
+    expect_row(comparison.plans[5], c.binomial);
+    expect_row(comparison.plans[6], c.single);
   }
 }
 
@@ -99,11 +103,13 @@ TEST(ComparisonTest, TheTableNamesEveryPlanAndAnUndefinedBinomialPlan) {
   const LotParameters p = corrected_parameters({40, 10, 40, 0.95, 0.90}).params;
   const PlanDesign design = design_classic_plan(classic_parameters(p));
   const Comparison comparison =
-      compare_plans(p, judged(p, design.plan.last_sample_size(), evaluate_oc(design.plan)));
-  EXPECT_FALSE(comparison.plans[1].defined);
+      compare_plans(p, judged(p, design.plan.last_sample_size(), evaluate_oc(design.plan)),
+                    design.plan.last_sample_size(), 0.0);
+  EXPECT_FALSE(comparison.plans[5].defined);
   const std::string text = comparison_text(p, comparison);
   EXPECT_NE(text.find("\nthis "), std::string::npos);
-  EXPECT_NE(text.find("\nbinomial  not defined: K2 = N"), std::string::npos);
+  EXPECT_NE(text.find("\nbinomial" + std::string(15, ' ') + "not defined: K2 = N"),
+            std::string::npos);
   EXPECT_NE(text.find("\nsingle "), std::string::npos);
   // The closing line compares with the single plan alone.
   EXPECT_NE(text.find("fewer than the single plan's"), std::string::npos);

@@ -72,10 +72,11 @@ class TerminalObserver : public kestor::RunObserver {
     lot_size_ = params.N;
     bar_.emplace(stderr, terminal_);
   }
-  void design_progress(int32_t n) override {
+  void design_progress(double done, int32_t n) override {
     if (!bar_->due()) return;
-    bar_->update("design", static_cast<double>(n) / lot_size_,
-                 kestor::formatted("sample size %d of at most %d", {n, lot_size_}));
+    bar_->update("design", done,
+                 n > 0 ? kestor::formatted("sample size %d of at most %d", {n, lot_size_})
+                       : kestor::formatted("%.0f%% done", {100.0 * done}));
   }
   void designed(std::size_t lot, const kestor::PlanDesign& design) override {
     bar_.reset();
@@ -133,9 +134,21 @@ int main(int argc, char** argv) {
     std::fputs(out_of_memory_note(command.raw, "").c_str(), stderr);
     return 1;
   }
+  // A largest sample size too small for any plan of the design is a usage
+  // error that names the least one that works.
+  auto infeasible = [&](const LotRun& lot, const char* prefix) {
+    if (lot.design.end != DesignEnd::kInfeasible) return false;
+    std::fprintf(stderr, "kestor-oc: %s%s\nTry 'kestor-oc --help' for more information.\n", prefix,
+                 infeasible_text(lot).c_str());
+    return true;
+  };
+  if (infeasible(run.lot, "")) return 2;
+  for (const LotRun& other : run.also) {
+    if (infeasible(other, "--also: ")) return 2;
+  }
   const LotParameters& params = run.lot.params();
   const Evaluation& evaluation = run.lot.evaluation;
-  std::fputs(summary_text(params, run.lot.design, evaluation.summary).c_str(), stdout);
+  std::fputs(summary_text(run.lot, command.design.max_n.kind).c_str(), stdout);
   std::fputs(("\n" + verdict_text(params, evaluation.verdict)).c_str(), stdout);
   if (run.comparison) std::fputs(("\n" + comparison_text(params, *run.comparison)).c_str(), stdout);
   std::fflush(stdout);

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "engine/factor_ledger.h"
+#include "engine/single_plan.h"
+#include "oc/command_line.h"
 #include "text/figure.h"
 #include "text/format.h"
 
@@ -83,14 +85,90 @@ std::string exhausted_note(const PlanDesign& design) {
   return text + formatted("evaluating sample sizes 2 to %d\n", {last});
 }
 
-std::string summary_text(const LotParameters& p, const PlanDesign& design, const OcSummary& s) {
+namespace {
+
+/// How far `j` lies above `bound`, in words.
+std::string above(double j, double bound) {
+  if (j < bound) return "J is below it: the plan falls short of the risks";
+  return formatted("J is %.2f %% above it", {bound > 0 ? 100.0 * (j - bound) / bound : 0.0});
+}
+
+}  // namespace
+
+std::string design_sentence(const LotParameters& p, const DesignedPlan& d, MaxN::Kind asked) {
+  std::string text;
+  switch (d.kind) {
+    case DesignKind::kSprt:
+      text =
+          "Design sprt: Wald's sequential probability ratio test on the exact ratios, with "
+          "Wald's limits";
+      break;
+    case DesignKind::kCalibrated:
+      text =
+          "Design calibrated: Wald's test on the exact ratios, its limits fitted so that the "
+          "exact risks hold with as small a J as the search finds";
+      break;
+    case DesignKind::kOptimal:
+      text =
+          "Design optimal: the least J the search finds among the plans whose exact risks "
+          "hold";
+      break;
+  }
+  if (!d.max_n) return text + ", with no bound on the items.";
+  text += formatted(", inspecting at most %d items", {*d.max_n});
+  const int32_t single = exact_single_plan(p).n;
+  if (asked == MaxN::Kind::kSingle) return text + " (the single sampling plan's n).";
+  if (asked == MaxN::Kind::kDefault) {
+    return text + formatted(" (twice the single sampling plan's n = %d).", {single});
+  }
+  return text + ".";
+}
+
+std::string certificate_text(const DesignedPlan& d, const OcSummary& s, MaxN::Kind asked,
+                             int32_t single_n) {
+  const double j = s.mean_asn();
+  std::string text = formatted(
+      "J = %.4f items, the mean of the ASN at K1 and K2; no plan that meets these risks can "
+      "have J below %.4f (%s).\n",
+      {j, d.certificate.all_plans, above(j, d.certificate.all_plans).c_str()});
+  if (d.max_n && d.certificate.within_max_n) {
+    text += formatted(
+        "Within %d items no plan that meets them can have J below %.4f (%s).\n",
+        {*d.max_n, *d.certificate.within_max_n, above(j, *d.certificate.within_max_n).c_str()});
+  }
+  if (asked == MaxN::Kind::kSingle && d.max_n && single_n > 0) {
+    text += formatted(
+        "Never more items than the single sampling plan's %d, %.0f %% fewer on "
+        "average.\n",
+        {single_n, 100.0 * (single_n - j) / single_n});
+  }
+  return text;
+}
+
+std::string infeasible_text(const LotRun& lot) {
+  const DesignedPlan& d = *lot.designed;
+  return formatted(
+      "--max-n %d: no %s plan of at most %d items meets both risks of N = %d, K1 = %d, K2 = %d; "
+      "the least largest sample size that works is %d",
+      {*d.max_n, std::string(design_name(d.kind)).c_str(), *d.max_n, lot.params().N,
+       lot.params().K1, lot.params().K2, d.design.least_max_n});
+}
+
+std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
+  const LotParameters& p = lot.params();
+  const PlanDesign& design = lot.design;
+  const OcSummary& s = lot.evaluation.summary;
   std::string text;
   text += formatted("Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %s, 1-beta = %s\n",
                     {p.N, p.K1, p.K2, level_text(p.one_minus_alpha).c_str(),
                      level_text(p.one_minus_beta).c_str()});
-  text +=
-      formatted("Reject K1 when SPR >= %s, accept K1 when SPR <= %s.\n",
-                {figure_text(p.reject_limit, 6).c_str(), figure_text(p.accept_limit, 6).c_str()});
+  // Wald's limits are the rule of kestor's plan and of the sprt design only.
+  if (!lot.designed || lot.designed->kind == DesignKind::kSprt) {
+    text +=
+        formatted("Reject K1 when SPR >= %s, accept K1 when SPR <= %s.\n",
+                  {figure_text(p.reject_limit, 6).c_str(), figure_text(p.accept_limit, 6).c_str()});
+  }
+  if (lot.designed) text += design_sentence(p, *lot.designed, asked) + "\n";
   text += design_outcome(design) + "\n\n";
   std::string alpha_label = formatted("alpha = P(reject | k = %d)", {p.K1});
   std::string beta_label = formatted("beta  = P(accept | k = %d)", {p.K2});
@@ -108,6 +186,10 @@ std::string summary_text(const LotParameters& p, const PlanDesign& design, const
   text += "\n";
   text += formatted("ASN at k = K1 = %d: %.4f\n", {p.K1, s.asn_k1});
   text += formatted("ASN at k = K2 = %d: %.4f\n", {p.K2, s.asn_k2});
+  if (lot.designed) {
+    text += certificate_text(*lot.designed, s, asked,
+                             asked == MaxN::Kind::kSingle ? exact_single_plan(p).n : 0);
+  }
   text += formatted("Largest ASN: %.4f at k = %d\n", {s.max_asn, s.max_asn_k});
   text += formatted("AOQL: %s at k = %d\n", {figure_text(s.aoql, 6).c_str(), s.aoql_k});
   if (!s.every_k) {

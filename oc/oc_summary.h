@@ -9,6 +9,7 @@
 #include "engine/evaluation.h"
 #include "engine/plan_design.h"
 #include "engine/plan_types.h"
+#include "oc/run.h"
 
 namespace kestor {
 
@@ -31,8 +32,22 @@ std::string exhausted_capacity(const PlanDesign& design);
 /// ending in '\n', beginning with the program's name.
 std::string exhausted_note(const PlanDesign& design);
 
+/// The design in one sentence: which it is, what it makes small, and the
+/// most items it inspects.
+std::string design_sentence(const LotParameters& params, const DesignedPlan& designed,
+                            MaxN::Kind asked);
+
+/// J and the certificate: how far J is above the least J any plan that meets
+/// the risks can have, over every plan and within the design's M; one line
+/// each, each ending in '\n'.
+std::string certificate_text(const DesignedPlan& designed, const OcSummary& summary,
+                             MaxN::Kind asked, int32_t single_n);
+
+/// Why a design found no plan: the largest sample size it was held to and
+/// the least that works; one line without its line end.
+std::string infeasible_text(const LotRun& lot);
+
 /// The summary for standard output, several lines, each ending in '\n'.
-std::string summary_text(const LotParameters& params, const PlanDesign& design,
-                         const OcSummary& summary);
+std::string summary_text(const LotRun& lot, MaxN::Kind asked = MaxN::Kind::kDefault);
 
 }  // namespace kestor

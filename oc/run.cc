@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/classic_design.h"
-#include "engine/exact_search.h"
 #include "oc/k_grid.h"
 
 namespace kestor {
@@ -14,15 +13,18 @@ namespace kestor {
 namespace {
 
 /// The one search that designs every plan of the run, --also plans
-/// included: kestor's classic one with --classic, else the exact one.
-PlanDesign design_lot(const OcCommand& command, std::size_t index, const LotParameters& params,
-                      RunObserver& observer) {
+/// included: kestor's classic one with --classic, else the design asked.
+void design_lot(const OcCommand& command, std::size_t index, LotRun& lot, RunObserver& observer) {
+  const LotParameters& params = lot.params();
   observer.design_started(index, params);
-  PlanDesign design =
-      command.classic ? design_classic_plan(classic_parameters(params))
-                      : design_exact_plan(params, [&](int32_t n) { observer.design_progress(n); });
-  observer.designed(index, design);
-  return design;
+  if (command.classic) {
+    lot.design = design_classic_plan(classic_parameters(params));
+  } else {
+    lot.designed = design_plan(params, command.design,
+                               [&](double done, int32_t n) { observer.design_progress(done, n); });
+    lot.design = lot.designed->design;
+  }
+  observer.designed(index, lot.design);
 }
 
 }  // namespace
@@ -33,7 +35,8 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
   lot.corrected = corrected_parameters(command.raw);
   observer.corrected(0, lot.corrected);
   const LotParameters& params = lot.params();
-  lot.design = design_lot(command, 0, params, observer);
+  design_lot(command, 0, lot, observer);
+  if (lot.design.end == DesignEnd::kInfeasible) return run;
 
   // The lots asked for with --k, and K1 and K2, which the summary reads;
   // else every k or the grid.
@@ -56,7 +59,10 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
 
   if (command.compare) {
     try {
-      run.comparison = compare_plans(params, lot.evaluation);
+      const double bound = lot.designed ? lot.designed->certificate.all_plans
+                                        : certify(params, std::nullopt).all_plans;
+      run.comparison =
+          compare_plans(params, lot.evaluation, lot.design.plan.last_sample_size(), bound);
     } catch (const std::bad_alloc&) {
       run.comparison_out_of_memory = true;
     }
@@ -69,10 +75,15 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
     if (options.design_also) {
       const LotParameters& q = other.params();
       try {
-        other.design = design_lot(command, i + 1, q, observer);
+        design_lot(command, i + 1, other, observer);
+        if (other.design.end == DesignEnd::kInfeasible) {
+          run.also.push_back(std::move(other));
+          return run;
+        }
         other.evaluation = evaluate_plan(q, other.design.plan, evaluation_lots(q), options.threads);
       } catch (const std::bad_alloc&) {
         other.design = PlanDesign();
+        other.designed.reset();
         other.evaluation = Evaluation();
         other.out_of_memory = true;
       }

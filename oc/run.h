@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/corrections.h"
+#include "engine/design.h"
 #include "engine/evaluation.h"
 #include "engine/plan_design.h"
 #include "oc/command_line.h"
@@ -22,6 +23,9 @@ namespace kestor {
 struct LotRun {
   CorrectedParameters corrected;
   PlanDesign design;
+  /// How the exact engine designed the plan, with its J and certificate;
+  /// empty with --classic, which designs kestor's own plan.
+  std::optional<DesignedPlan> designed;
   Evaluation evaluation;
   /// True iff the memory ran short while the lot was designed or evaluated:
   /// its design and evaluation are then empty. Only an --also lot is left so;
@@ -54,9 +58,10 @@ class RunObserver {
   virtual ~RunObserver() = default;
   /// The lot's parameters are corrected (before its plan is designed).
   virtual void corrected(std::size_t /*lot*/, const CorrectedParameters& /*corrected*/) {}
-  /// A design starts, and reaches sample size `n` now and then.
+  /// A design starts, and reaches a share `done` of its work now and then,
+  /// sample size `n` where it walks the sample sizes in order (else 0).
   virtual void design_started(std::size_t /*lot*/, const LotParameters& /*params*/) {}
-  virtual void design_progress(int32_t /*n*/) {}
+  virtual void design_progress(double /*done*/, int32_t /*n*/) {}
   /// A design has ended (before the lot is evaluated).
   virtual void designed(std::size_t /*lot*/, const PlanDesign& /*design*/) {}
   /// The run's own lot is being evaluated: `done` of `total` values of k.
@@ -74,7 +79,10 @@ struct RunOptions {
   bool design_also = true;
 };
 
-/// Corrects, designs, evaluates and compares as `command` asks. Throws
+/// Corrects, designs, evaluates and compares as `command` asks. A design
+/// that finds no plan within the largest sample size asked (kInfeasible)
+/// ends the run there, before its evaluation: the run's lot, or the --also
+/// lot, then holds it. Throws
 /// std::bad_alloc when the memory runs short for the run's own lot; for the
 /// comparison or an --also lot, the run goes on without it and says so.
 /// REQUIRES: command.action is kRun.

@@ -325,7 +325,7 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   result.set("comparison", rows);
   result.set("comparisonText", compared_text);
   result.set("comparisonSaving", comparison_saving(p, comparison) + ".");
-  summary.set("text", summary_text(p, lot.design, s) + "\n" + verdict_text(p, verdict) + "\n" +
+  summary.set("text", summary_text(lot) + "\n" + verdict_text(p, verdict) + "\n" +
                           compared_text);
   result.set("summary", summary);
   const Chart chart = oc_chart(last.run);
