@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,12 +40,32 @@ int check_standard_output(int status) {
   return status;
 }
 
-/// Writes one output file whole; on failure notes it on standard error.
-bool write_file(const std::string& path, std::string_view content) {
-  const std::string error = kestor::write_output(path, content);
-  if (!error.empty())
+/// Writes one output file whole, its content handed over by `write`; on
+/// failure notes it on standard error. An ending signal meanwhile stops the
+/// write and ends the process by the signal once the file's temporary file
+/// is removed; at any other time the signal ends it at once, as there is
+/// nothing to remove.
+bool write_file(const std::string& path, const std::function<bool(kestor::OutputFile&)>& write) {
+  kestor::EndingSignals signals;
+  std::string error;
+  {
+    kestor::OutputFile file(path);
+    if (!file.note().empty()) {
+      std::fputs(kestor::formatted("kestor-oc: %s\n", {file.note().c_str()}).c_str(), stderr);
+    }
+    if (file.error().empty() && write(file)) file.commit();
+    error = file.error();
+  }
+  signals.end_if_recorded();
+  if (!error.empty()) {
     std::fputs(kestor::formatted("kestor-oc: %s\n", {error.c_str()}).c_str(), stderr);
+  }
   return error.empty();
+}
+
+/// Writes `content` as the whole file `path`, as write_file() does.
+bool write_file(const std::string& path, std::string_view content) {
+  return write_file(path, [&](kestor::OutputFile& file) { return file.write(content); });
 }
 
 /// Tells on standard error what the run does: each correction, a capacity
@@ -132,17 +153,11 @@ int main(int argc, char** argv) {
     status = 1;
   }
   if (!command.svg_path.empty() && !write_file(command.svg_path, oc_chart(run).svg)) status = 1;
-  if (!command.plan_path.empty()) {
-    OutputFile file(command.plan_path);
-    if (file.error().empty()) {
-      write_plan_csv(run.lot.design.plan,
-                     [&](std::string_view piece) { return file.write(piece); });
-      file.commit();
-    }
-    if (!file.error().empty()) {
-      std::fputs(formatted("kestor-oc: %s\n", {file.error().c_str()}).c_str(), stderr);
-      status = 1;
-    }
+  if (!command.plan_path.empty() && !write_file(command.plan_path, [&](OutputFile& file) {
+        return write_plan_csv(run.lot.design.plan,
+                              [&](std::string_view piece) { return file.write(piece); });
+      })) {
+    status = 1;
   }
   return check_standard_output(status);
 }
