@@ -36,9 +36,10 @@ std::optional<int32_t> resolved_max_n(const LotParameters& params, const DesignR
 }
 
 Certificate certify(const LotParameters& params, std::optional<int32_t> max_n) {
+  // J is never below 0, and fewer plans can only raise the least J.
   Certificate c;
-  c.all_plans = lower_bound_J(params, params.N).j;
-  if (max_n) c.within_max_n = lower_bound_J(params, *max_n).j;
+  c.all_plans = std::max(0.0, lower_bound_J(params, params.N).j);
+  if (max_n) c.within_max_n = std::max(c.all_plans, lower_bound_J(params, *max_n).j);
   return c;
 }
 

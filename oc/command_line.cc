@@ -1,6 +1,9 @@
 // Argument parsing and correction notes.
 #include "oc/command_line.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -300,6 +303,21 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
         return error("options " + std::string(value_options[a].name) + " and " +
                      std::string(value_options[b].name) + " name the same file " +
                      kestor::quoted(second));
+      }
+    }
+  }
+
+  // An output on the program's own standard input, where that is a file,
+  // would overwrite what the program was given.
+  struct stat input {};
+  if (::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      const std::string& path = *value_options[a].value;
+      struct stat output {};
+      if (!path.empty() && ::stat(path.c_str(), &output) == 0 && output.st_dev == input.st_dev &&
+          output.st_ino == input.st_ino) {
+        return error("option " + std::string(value_options[a].name) + " names the standard input " +
+                     kestor::quoted(path));
       }
     }
   }

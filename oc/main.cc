@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -47,13 +48,29 @@ std::string out_of_memory_note(const kestor::RawParameters& lot, const char* pre
       {prefix, lot.N, lot.K1, lot.K2});
 }
 
-/// Writes one output file whole; on failure notes it on standard error.
-bool write_file(const std::string& path, std::string_view content) {
-  const std::string error = kestor::write_output(path, content);
-  if (!error.empty())
+/// Writes one output file whole, its content handed over by `write`; on
+/// failure notes it on standard error. An ending signal meanwhile stops the
+/// write and ends the process by the signal once the file's temporary file
+/// is removed; at any other time the signal ends it at once, as there is
+/// nothing to remove.
+bool write_file(const std::string& path, const std::function<bool(kestor::OutputFile&)>& write) {
+  kestor::EndingSignals signals;
+  std::string error;
+  {
+    kestor::OutputFile file(path);
+    if (!file.note().empty()) {
+      std::fputs(kestor::formatted("kestor-oc: %s\n", {file.note().c_str()}).c_str(), stderr);
+    }
+    if (file.error().empty() && write(file)) file.commit();
+    error = file.error();
+  }
+  signals.end_if_recorded();
+  if (!error.empty()) {
     std::fputs(kestor::formatted("kestor-oc: %s\n", {error.c_str()}).c_str(), stderr);
+  }
   return error.empty();
 }
+
 
 /// Tells on standard error what the run does: each correction, a capacity
 /// that ran out, and a progress bar on a terminal while a design or the
@@ -165,28 +182,28 @@ int main(int argc, char** argv) {
     std::fputs(out_of_memory_note(command.also[i].raw, "--also: ").c_str(), stderr);
     status = 1;
   }
-  auto make = [&](const std::string& path, auto content) {
+  // Each output whole or not at all; one the memory cannot hold is said and
+  // the others are still made.
+  auto make = [&](const std::string& path, const std::function<bool(OutputFile&)>& write) {
     try {
-      if (!write_file(path, content())) status = 1;
+      if (!write_file(path, write)) status = 1;
     } catch (const std::bad_alloc&) {
       std::fputs(formatted("kestor-oc: not enough memory to make %s\n", {path.c_str()}).c_str(),
                  stderr);
       status = 1;
     }
   };
-  if (!command.csv_path.empty()) make(command.csv_path, [&] { return oc_csv(asked_points(run)); });
-  if (!command.svg_path.empty()) make(command.svg_path, [&] { return oc_chart(run).svg; });
+  if (!command.csv_path.empty()) {
+    make(command.csv_path, [&](OutputFile& file) { return file.write(oc_csv(asked_points(run))); });
+  }
+  if (!command.svg_path.empty()) {
+    make(command.svg_path, [&](OutputFile& file) { return file.write(oc_chart(run).svg); });
+  }
   if (!command.plan_path.empty()) {
-    OutputFile file(command.plan_path);
-    if (file.error().empty()) {
-      write_plan_csv(run.lot.design.plan,
-                     [&](std::string_view piece) { return file.write(piece); });
-      file.commit();
-    }
-    if (!file.error().empty()) {
-      std::fputs(formatted("kestor-oc: %s\n", {file.error().c_str()}).c_str(), stderr);
-      status = 1;
-    }
+    make(command.plan_path, [&](OutputFile& file) {
+      return write_plan_csv(run.lot.design.plan,
+                            [&](std::string_view piece) { return file.write(piece); });
+    });
   }
   return check_standard_output(status);
 }

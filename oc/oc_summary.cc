@@ -90,6 +90,7 @@ namespace {
 /// How far `j` lies above `bound`, in words.
 std::string above(double j, double bound) {
   if (j < bound) return "J is below it: the plan falls short of the risks";
+  if (bound <= 0) return "a lot decided at random, with no item inspected, would meet them";
   return formatted("J is %.2f %% above it", {bound > 0 ? 100.0 * (j - bound) / bound : 0.0});
 }
 

@@ -1,6 +1,7 @@
 #include "tests/e2e/batch_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -142,6 +143,10 @@ BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers
       limit.rlim_cur = *options.address_space_limit;
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
+    if (options.user.has_value() && (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0 ||
+                                     ::setuid(*options.user) != 0)) {
+      ::_exit(126);
+    }
     ::execv(program, argv.data());
     ::_exit(127);
   }
@@ -156,6 +161,7 @@ BatchResult run_without_terminal(const ScratchDir& dir, std::string_view answers
     }
     return result;
   }
+  if (options.while_running) options.while_running(pid);
   int timeout_ms = options.timeout_ms;
   if (piped) {
     timeout_ms = drain(out_pipe[0], err_pipe[0], timeout_ms, result);

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,13 @@ struct BatchOptions {
   bool close_stdout = false;
   bool close_stderr = false;
   int timeout_ms = kBatchTimeoutMs;
+  /// Set: the program runs as this user, with `group` and no other groups
+  /// (another user's only when the test runs as root).
+  std::optional<uid_t> user;
+  gid_t group = 0;
+  /// Set: called with the program's process id once it has started, before
+  /// the run is awaited, to act on it while it runs.
+  std::function<void(pid_t)> while_running;
 };
 
 /// run_without_terminal() under `options`.

@@ -20,7 +20,7 @@ using Args = std::vector<std::string>;
 
 /// The lot most runs design for: N 100, K1 2, K2 10, 1-alpha 0.95, 1-beta
 /// 0.90. Its exact plan closes at sample size 53.
-const Args kLot = {"100", "2", "10", "0.95", "0.90"};
+const Args kLot = {"--design", "sprt", "100", "2", "10", "0.95", "0.90"};
 
 Args operator+(Args head, const Args& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
@@ -76,9 +76,10 @@ TEST(OcCliTest, HelpAndVersion) {
   const BatchResult help = run_oc(dir, {"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
   EXPECT_TRUE(matches(help.out,
-                      "^Usage: kestor-oc \\[--classic\\] \\[--k LIST\\] \\[--csv FILE\\] \\[--svg "
-                      "FILE\\] \\[--plan FILE\\]\n +\\[--strict\\] \\[--compare\\] N K1 K2 ACCEPT "
-                      "REJECT\n +\\[--also N K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n"));
+                      "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
+                      "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
+                      "\\[--strict\\] \\[--compare\\]\n +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 "
+                      "ACCEPT REJECT\\]\\.\\.\\.\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
@@ -280,12 +281,12 @@ TEST(OcCliTest, VerdictAndStrictStatus) {
        {},
        "\n\nVerdict: the plan meets both risks and decides every lot.\n"},
       {{"1000", "10", "50", "0.9", "0.9"}, 0, {}, ""},
-      {{"--strict", "1000", "10", "50", "0.9", "0.9"},
+      {{"--strict", "--design", "sprt", "1000", "10", "50", "0.9", "0.9"},
        3,
        {"Verdict: the plan falls short of what was asked.\n  The actual beta 0.103326 is worse "
         "than the nominal 0.1 by 0.00333"},
        ""},
-      {{"--strict", "1000", "900", "999", "0.95", "0.9"},
+      {{"--strict", "--design", "sprt", "1000", "900", "999", "0.95", "0.9"},
        3,
        {"The actual alpha 0.0503946 is worse than the nominal 0.05 by 0.000395"},
        ""},
@@ -301,7 +302,10 @@ TEST(OcCliTest, VerdictAndStrictStatus) {
        1,
        {},
        ""},
-      {{"20", "1", "2", "0.5", "0.5"}, 0, {"Largest ASN: 2.0000 at k = 0\n"}, ""},
+      {{"--design", "sprt", "20", "1", "2", "0.5", "0.5"},
+       0,
+       {"Largest ASN: 2.0000 at k = 0\n"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(command_line(c.args));
@@ -324,13 +328,15 @@ TEST(OcCliTest, CompareTabulatesTheBinomialAndTheSinglePlan) {
       run_oc(dir, Args{"--compare", "--svg", dir.in_work("compare.svg")} + kLot);
   ASSERT_EQ(run.status, 0) << run.err;
   for (const std::string pattern : {
-           "\nplan +ASN at K1 +ASN at K2 +largest ASN +actual alpha +actual beta +AOQL +ATI at "
-           "K1\n",
-           "\nthis +31.2028 +22.4331 ",
-           "\nbinomial +39.8545 +31.2426 +[0-9.]+ +0.0020202 +0.0435152 +[0-9.]+ +40.0485\n",
-           "\nsingle +44.0000 +44.0000 +44.0000 ",
-           "\n +falls short: leaves lots undecided \\(P = 0 at K1, 0 at K2, up to 0.3842 at k = "
-           "5\\)\\.\n",
+           "\nplan +J +ASN at K1 +ASN at K2 +largest ASN +actual alpha +actual beta +AOQL +ATI "
+           "at K1 +most n\n",
+           "\nthis +26.8180 +31.2028 +22.4331 ",
+           "\nbinomial +[0-9.]+ +39.8545 +31.2426 +[0-9.]+ +0.0020202 +0.0435152 +[0-9.]+ "
+           "+40.0485 +100\n",
+           "\nsingle +44.0000 +44.0000 +44.0000 +44.0000 ",
+           "\nbinomial +falls short: leaves lots undecided \\(P = 0 at K1, 0 at K2, up to 0.3842 "
+           "at "
+           "k = 5\\)\\.\n",
            "n = 44 items; accept when at most c = 2 of them",
            "\nAt K1 = 2 this plan inspects 31.20 items on average, 8.65 \\(21.7%\\) fewer than "
            "the binomial plan's 39.85 and 12.80 \\(29.1%\\) fewer than the single plan's "
@@ -373,7 +379,8 @@ TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
 // B = 1e-9 / 0.999999999 = 1.000000001e-09.
 TEST(OcCliTest, FiguresThatSixDecimalsWouldHideAreShownInFull) {
   ScratchDir dir;
-  const BatchResult run = run_oc(dir, {"100", "2", "10", "0.999999999", "0.999999999"});
+  const BatchResult run =
+      run_oc(dir, {"--design", "sprt", "100", "2", "10", "0.999999999", "0.999999999"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = lines_of(run.out);
   ASSERT_GE(lines.size(), 2u);

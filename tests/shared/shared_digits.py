@@ -63,8 +63,8 @@ def kestor_values(binary, oma, omb):
 
 
 def oc_values(binary, oma, omb):
-    proc = subprocess.run([binary, "100", "2", "10", oma, omb], capture_output=True, timeout=60,
-                          stdin=subprocess.DEVNULL)
+    proc = subprocess.run([binary, "--design", "sprt", "100", "2", "10", oma, omb],
+                          capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
     out = proc.stdout.decode()
     return {
         "1-alpha": re.search(r"1-alpha = ([0-9.]+)", out).group(1),
