@@ -347,6 +347,37 @@ TEST(OcCliTest, CompareTabulatesTheBinomialAndTheSinglePlan) {
   EXPECT_TRUE(matches(no_binomial.out, "\nbinomial +not defined: K2 = N"));
 }
 
+// The single plan holds each risk to the level as typed: a tail that equals
+// it meets it, in whatever form the level is typed, although the double
+// nearest 0.80 leaves 1 - 0.80 just below 1/5 and the one nearest 0.90 lies
+// just above 9/10. Its actual beta is then the nominal one, and no
+// shortfall is noted.
+TEST(OcCliTest, CompareSinglePlanMeetsALevelThatItsTailEqualsAsTyped) {
+  ScratchDir dir;
+  struct Case {
+    Args args;
+    const char* plan;
+  };
+  const Case cases[] = {
+      // P(accept | K2 = 3) = C(3, 1) C(3, 3) / C(6, 4) = 1/5 at n = 4, c = 1.
+      {{"--compare", "--k", "0", "6", "1", "3", "0.90", "0.80"},
+       "n = 4 items; accept when at most c = 1 "},
+      {{"--compare", "--k", "0", "6", "1", "3", "9e-1", ".8"},
+       "n = 4 items; accept when at most c = 1 "},
+      // P(accept | K1 = 1) = 90/100 at n = 10, c = 0.
+      {{"--compare", "--k", "0", "100", "1", "15", "0.90", "0.80"},
+       "n = 10 items; accept when at most c = 0 "},
+      {{"--compare", "--k", "0", "100", "1", "15", "0.900000000000000000000", "0.8"},
+       "n = 10 items; accept when at most c = 0 "},
+  };
+  for (const Case& c : cases) {
+    const BatchResult run = run_oc(dir, c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, std::string("single:   inspect ") + c.plan)) << run.out;
+    EXPECT_FALSE(matches(run.out, "\nsingle:.*\n +falls short")) << run.out;
+  }
+}
+
 // Further plans go on the chart; the summary and the CSV stay the first
 // plan's.
 TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
