@@ -44,6 +44,19 @@ Comparison compare_plans(const LotParameters& params, const Evaluation& self) {
   ComparedPlan single;
   single.name = "single";
   single.evaluation = judged(params, 2, evaluate_single_plan(params.N, c.single, ks));
+  // Where this plan's largest values were refined beyond its grid, theirs are.
+  if (self.summary.max_asn_search != LargestSearch::kOverPoints) {
+    if (binomial.defined) {
+      refine_largest(binomial.evaluation.summary, binomial.evaluation.points, params.N,
+                     [&](std::span<const int32_t> more) {
+                       return evaluate_wald_plan(c.wald, params.N, more);
+                     });
+    }
+    refine_largest(single.evaluation.summary, single.evaluation.points, params.N,
+                   [&](std::span<const int32_t> more) {
+                     return evaluate_single_plan(params.N, c.single, more);
+                   });
+  }
   c.plans = {std::move(mine), std::move(binomial), std::move(single)};
   return c;
 }

@@ -215,16 +215,36 @@ TEST(OcCliTest, KListEvaluatesOnlyTheKAskedForByRisingKEachOnce) {
 }
 
 // A lot above 20000 items: a grid of 1001 values of k with every k within 50
-// of K1 and of K2, 0 and N; and no progress shown without a terminal, even
-// in a run of about two seconds, which shows a bar at one.
+// of K1 and of K2, 0 and N, the rows of the CSV; the largest ASN and the AOQL
+// refined off the grid into those that every k of a wide span around them
+// gives; and no progress shown without a terminal, even in a run of about
+// two seconds, which shows a bar at one.
 TEST(OcCliTest, LargeLotIsEvaluatedOnAGridAndNoProgressIsShownWithoutATerminal) {
   ScratchDir dir;
   const BatchResult run =
       run_oc(dir, {"--csv", dir.in_work("grid.csv"), "--svg", dir.in_work("grid.svg"), "30000",
                    "300", "1500", "0.95", "0.90"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "over the 1001 values of k evaluated, not every k = 0..30000"));
+  EXPECT_FALSE(contains(run.out, "values of k evaluated")) << run.out;
   EXPECT_EQ(run.err, "");
+  std::string span;
+  for (int k = 400; k <= 1200; ++k) {
+    if (!span.empty()) span += ',';
+    span += std::to_string(k);
+  }
+  const BatchResult every = run_oc(dir, {"--k", span, "30000", "300", "1500", "0.95", "0.90"});
+  ASSERT_EQ(every.status, 0) << every.err;
+  auto line_of = [](const std::string& text, const std::string& start) {
+    for (const std::string& line : lines_of(text)) {
+      if (line.starts_with(start)) return line;
+    }
+    return std::string();
+  };
+  for (const char* start : {"Largest ASN: ", "AOQL: "}) {
+    const std::string refined = line_of(run.out, start);
+    EXPECT_NE(refined, "") << run.out;
+    EXPECT_EQ(refined, line_of(every.out, start));
+  }
   const std::vector<std::string> rows =
       first_fields(read_file(dir.in_work("grid.csv")).value_or(""));
   EXPECT_EQ(rows.size(), 1001u);
