@@ -93,6 +93,15 @@ CorrectedParameters corrected_parameters(const RawParameters& raw) {
   const RatioLimits limits = ratio_limits(p.one_minus_alpha, p.one_minus_beta);
   p.reject_limit = limits.reject_limit;
   p.accept_limit = limits.accept_limit;
+
+  if (raw.exact_one_minus_alpha && raw.exact_one_minus_beta) {
+    const ExactDecimal half = ExactDecimal::fraction(5, 1);
+    const ExactDecimal one = ExactDecimal::whole(1);
+    p.exact = ExactLevels{
+        .one_minus_alpha = clamped(*raw.exact_one_minus_alpha, half, one),
+        .beta = one_minus(clamped(*raw.exact_one_minus_beta, half, one)),
+    };
+  }
   return result;
 }
 

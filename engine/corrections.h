@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/plan_types.h"
@@ -57,6 +58,11 @@ struct RawParameters {
   int32_t K2 = 0;
   double one_minus_alpha = 0.0;
   double one_minus_beta = 0.0;
+  /// The two levels exactly as typed, where they were read from text (the
+  /// doubles are then the nearest to them); the corrections bring them into
+  /// range as they do the doubles, into the lot's exact levels.
+  std::optional<ExactDecimal> exact_one_minus_alpha{};
+  std::optional<ExactDecimal> exact_one_minus_beta{};
 };
 
 /// The five parameters, in the order the dialogue asks for them and the
@@ -91,7 +97,10 @@ struct Correction {
 
 /// Applies every correction in the dialogue's order and derives alpha, beta
 /// and the limits, and lists each value changed, in the order of the
-/// values; a value changes by at most one rule.
+/// values; a value changes by at most one rule. Where both levels were typed,
+/// their exact values are corrected alike: each into 0.5..1 (the floor of
+/// 1-beta at alpha lies at or below 0.5 and never decides it), alpha and
+/// beta their complements; the doubles are the nearest to them.
 struct CorrectedParameters {
   LotParameters params;
   std::vector<Correction> corrections;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,18 @@
 #include "engine/verdict.h"
 
 namespace kestor {
+
+/// How the largest ASN or the AOQL was found.
+enum class LargestSearch : int8_t {
+  /// As the largest over the points evaluated: every k, or the k asked for.
+  kOverPoints,
+  /// Refined around the best point of a grid of k (refine_largest()): the
+  /// largest of the curve there, at the first k that reaches it.
+  kRefined,
+  /// Refined so, but the refinement stopped at its limit of work with the
+  /// values still rising or still level with the largest: the largest found.
+  kStopped,
+};
 
 /// The actual risks beside the nominal ones, the ASN at K1 and K2, the
 /// largest ASN and the AOQL.
@@ -34,9 +47,14 @@ struct OcSummary {
   int32_t aoql_k = 0;
   /// J: the mean of the ASN at K1 and at K2, what the designs make small.
   double mean_asn() const { return (asn_k1 + asn_k2) / 2.0; }
-  /// How many values of k the largest ASN and the AOQL are taken over.
+  /// How many values of k the largest ASN and the AOQL are taken over,
+  /// before any refinement.
   std::size_t lots = 0;
   bool every_k = false;  ///< True iff those are every k = 0..N.
+  LargestSearch max_asn_search = LargestSearch::kOverPoints;
+  LargestSearch aoql_search = LargestSearch::kOverPoints;
+  /// The further values of k that the refinement evaluated, for both.
+  std::size_t refined_lots = 0;
 };
 
 /// REQUIRES: the points' k rise strictly and include K1 and K2.
@@ -54,6 +72,34 @@ struct Evaluation {
 /// REQUIRES: the points' k rise strictly and include K1 and K2.
 Evaluation judged(const LotParameters& params, int32_t last_sample_size,
                   std::vector<OcPoint> points);
+
+/// A plan's points at the k asked for, by rising k, in their order.
+using LotEvaluator = std::function<std::vector<OcPoint>(std::span<const int32_t> ks)>;
+
+/// The most values of k that refine_largest() evaluates between a grid
+/// point and its neighbours; a wider gap is narrowed first, by kZoomPoints
+/// evenly spaced k at a time around the best of them.
+inline constexpr int32_t kRefineEveryK = 512;
+inline constexpr int32_t kZoomPoints = 32;
+/// The most values of k that refine_largest() evaluates for each of the two
+/// maxima; past it the refinement stops.
+inline constexpr std::size_t kRefineLimit = 16384;
+
+/// Refines the largest ASN and the AOQL of `summary`, taken over `grid`,
+/// the points of a grid of k of a lot of `lot_size` items, into the curve's
+/// own: around the grid's best point, every k between its neighbours on the
+/// grid (a gap wider than kRefineEveryK narrowed first around the best of
+/// kZoomPoints k spread over it), then k by k beyond while the values still
+/// rise, and below the first k that reaches the largest while the values
+/// still reach it. `evaluate` gives the points of further k. The summary's
+/// other figures stay the grid's. Nothing is done where the grid holds
+/// every k.
+/// REQUIRES: the grid's k rise strictly; `summary` is summarize_oc()'s of it.
+void refine_largest(OcSummary& summary, std::span<const OcPoint> grid, int32_t lot_size,
+                    const LotEvaluator& evaluate);
+
+/// The same for the evaluation of `plan`, on `threads` threads.
+void refine_largest(Evaluation& evaluation, const SamplingPlan& plan, unsigned threads = 0);
 
 /// Evaluates `plan` at each k of `ks` and judges it.
 /// REQUIRES: the ks rise strictly, lie in 0..N and include K1 and K2.

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
+#include "engine/exact_search.h"
 #include "engine/oc_curve.h"
 
 namespace kestor {
@@ -38,6 +44,139 @@ TEST(EvaluationTest, LargestValuesAreReportedWhereTheyAreFirstReached) {
   EXPECT_EQ(t.aoql_k, 3);
   EXPECT_EQ(t.aoql, 0.03);
   EXPECT_EQ(t.ati_k1, 10.0);
+}
+
+/// The largest value of `field` over `points` and the first k within 1e-10
+/// of it, worked out here on its own.
+std::pair<double, int32_t> brute_largest(const std::vector<OcPoint>& points,
+                                         double OcPoint::*field) {
+  double largest = 0.0;
+  for (const OcPoint& point : points) largest = std::max(largest, point.*field);
+  for (const OcPoint& point : points) {
+    if (point.*field >= largest * (1 - 1e-10)) return {largest, point.k};
+  }
+  return {largest, 0};
+}
+
+// The largest ASN and the AOQL of a lot of 100000 items, refined from a grid
+// of every 100th k (and K1, K2) and from one of every 2500th, are those of
+// every k over a wide span around the grid's best, while the grid's own miss
+// them.
+TEST(EvaluationTest, RefinedLargestValuesAreThoseOfEveryKAroundTheGridsBest) {
+  const LotParameters p = corrected_parameters({100000, 1000, 5000, 0.95, 0.90}).params;
+  const PlanDesign design = design_exact_plan(p);
+  for (const int32_t spacing : {100, 2500}) {
+    SCOPED_TRACE(spacing);
+    std::vector<int32_t> grid;
+    for (int32_t k = 0; k <= p.N; k += spacing) grid.push_back(k);
+    grid.insert(grid.end(), {p.K1, p.K2});
+    std::sort(grid.begin(), grid.end());
+    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+    Evaluation e = evaluate_plan(p, design.plan, grid);
+    const OcSummary on_grid = e.summary;
+    refine_largest(e, design.plan);
+    const OcSummary& s = e.summary;
+    EXPECT_EQ(s.max_asn_search, LargestSearch::kRefined);
+    EXPECT_EQ(s.aoql_search, LargestSearch::kRefined);
+    EXPECT_GT(s.refined_lots, 0u);
+    // Every k within two grid spacings of each grid maximum.
+    for (const auto& [field, grid_k, value, k] :
+         {std::tuple{&OcPoint::asn, on_grid.max_asn_k, s.max_asn, s.max_asn_k},
+          std::tuple{&OcPoint::aoq, on_grid.aoql_k, s.aoql, s.aoql_k}}) {
+      std::vector<int32_t> span;
+      for (int32_t j = std::max(0, grid_k - 2 * spacing); j <= grid_k + 2 * spacing; ++j) {
+        span.push_back(j);
+      }
+      const auto [want_value, want_k] = brute_largest(evaluate_oc(design.plan, span), field);
+      EXPECT_EQ(value, want_value);
+      EXPECT_EQ(k, want_k);
+      EXPECT_GT(want_value,
+                on_grid.*(field == &OcPoint::asn ? &OcSummary::max_asn : &OcSummary::aoql));
+    }
+    // The other figures stay the grid's.
+    EXPECT_EQ(s.lots, grid.size());
+    EXPECT_EQ(s.asn_k1, on_grid.asn_k1);
+    EXPECT_EQ(s.actual_beta, on_grid.actual_beta);
+  }
+}
+
+// Curves made up for the purpose, given k by k: a plateau, which is reached
+// where it starts, between grid points; a peak beyond the grid's last point,
+// climbed to; and a rise without end, where the refinement stops at its
+// limit with the largest it found.
+TEST(EvaluationTest, RefinementFollowsTheValuesPastTheGridAndStopsAtItsLimit) {
+  struct Curve {
+    const char* name;
+    int32_t lot_size;
+    std::vector<int32_t> grid;
+    double (*asn)(int32_t);
+    double want_asn;
+    int32_t want_asn_k;
+    LargestSearch want;
+  };
+  const Curve curves[] = {
+      {"plateau from k = 150",
+       1000,
+       {0, 100, 200, 300, 1000},
+       [](int32_t k) { return std::min(k, 150) + 0.0; },
+       150.0,
+       150,
+       LargestSearch::kRefined},
+      {"peak at k = 5000 past the last grid point 1000",
+       10000,
+       {0, 500, 1000},
+       [](int32_t k) { return 1e4 - (k - 5000.0) * (k - 5000.0) / 1e4; },
+       1e4,
+       5000,
+       LargestSearch::kRefined},
+      {"rising to N = 10^6",
+       1000000,
+       {0, 100, 200},
+       [](int32_t k) { return k + 0.0; },
+       -1.0,
+       -1,
+       LargestSearch::kStopped},
+  };
+  for (const Curve& c : curves) {
+    SCOPED_TRACE(c.name);
+    std::size_t evaluated = 0;
+    auto points_of = [&](std::span<const int32_t> ks) {
+      std::vector<OcPoint> points;
+      for (const int32_t k : ks) {
+        OcPoint point;
+        point.k = k;
+        point.asn = c.asn(k);
+        point.aoq = 1.0 - std::abs(k - 50) / 1e6;  // its largest at k = 50
+        points.push_back(point);
+      }
+      return points;
+    };
+    const std::vector<OcPoint> grid = points_of(c.grid);
+    // summarize_oc() needs K1 and K2 among the points: 0 and the grid's next.
+    LotParameters p;
+    p.N = c.lot_size;
+    p.K1 = c.grid[0];
+    p.K2 = c.grid[1];
+    OcSummary s = summarize_oc(p, grid);
+    refine_largest(s, grid, c.lot_size, [&](std::span<const int32_t> ks) {
+      evaluated += ks.size();
+      return points_of(ks);
+    });
+    EXPECT_EQ(s.max_asn_search, c.want);
+    EXPECT_EQ(s.refined_lots, evaluated);
+    if (c.want == LargestSearch::kRefined) {
+      EXPECT_EQ(s.max_asn, c.want_asn);
+      EXPECT_EQ(s.max_asn_k, c.want_asn_k);
+    } else {
+      // The largest found, past every grid point, within the work allowed.
+      EXPECT_GT(s.max_asn_k, c.grid.back());
+      EXPECT_EQ(s.max_asn, c.asn(s.max_asn_k));
+      EXPECT_LE(evaluated, 2 * kRefineLimit);
+    }
+    EXPECT_EQ(s.aoql_search, LargestSearch::kRefined);
+    EXPECT_EQ(s.aoql_k, 50);
+    EXPECT_EQ(s.aoql, 1.0);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "engine/big_int.h"
 
@@ -132,26 +133,60 @@ double hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N) {
   return std::max(0.0, 1.0 - sum);
 }
 
-// The tail as a sum of products of binomial coefficients over C(N, n).
-int compare_hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N, double bound) {
+namespace {
+
+/// The numerator of the tail P(X <= c): the ways to draw at most c of the k
+/// nonconforming, sum over x of C(k, x) C(N - k, n - x); the denominator is
+/// C(N, n).
+BigInt tail_ways(int32_t c, int32_t n, int32_t k, int32_t N) {
   const int32_t lo = std::max(0, n - (N - k));
   const int32_t hi = std::min({c, n, k});
   BigInt sum;
-  if (hi >= lo) {
-    // C(k, x) C(N - k, n - x) from x = lo up, each from the one before.
-    BigInt left = binomial(k, lo);
-    BigInt right = binomial(N - k, n - lo);
-    for (int32_t x = lo;; ++x) {
-      BigInt term = left;
-      term *= right;
-      sum += term;
-      if (x == hi) break;
-      left *= static_cast<uint64_t>(k - x);
-      left = left.quotient(BigInt(static_cast<uint64_t>(x + 1)));
-      right *= static_cast<uint64_t>(n - x);
-      right = right.quotient(BigInt(static_cast<uint64_t>(N - k - n + x + 1)));
-    }
+  if (hi < lo) return sum;
+  // C(k, x) C(N - k, n - x) from x = lo up, each from the one before.
+  BigInt left = binomial(k, lo);
+  BigInt right = binomial(N - k, n - lo);
+  for (int32_t x = lo;; ++x) {
+    BigInt term = left;
+    term *= right;
+    sum += term;
+    if (x == hi) break;
+    left *= static_cast<uint64_t>(k - x);
+    left = left.quotient(BigInt(static_cast<uint64_t>(x + 1)));
+    right *= static_cast<uint64_t>(n - x);
+    right = right.quotient(BigInt(static_cast<uint64_t>(N - k - n + x + 1)));
   }
+  return sum;
+}
+
+/// value * 10^power. REQUIRES: power >= 0.
+void scale_by_ten(BigInt& value, int64_t power) {
+  constexpr uint64_t kTenToThe19 = 10000000000000000000u;
+  for (; power >= 19; power -= 19) value *= kTenToThe19;
+  uint64_t rest = 1;
+  for (; power > 0; --power) rest *= 10;
+  value *= rest;
+}
+
+/// The whole number the digits spell.
+BigInt digits_value(const std::string& digits) {
+  BigInt value;
+  for (std::size_t i = 0; i < digits.size(); i += 19) {
+    const std::size_t end = std::min(digits.size(), i + 19);
+    uint64_t chunk = 0;
+    for (std::size_t j = i; j < end; ++j)
+      chunk = chunk * 10 + static_cast<uint64_t>(digits[j] - '0');
+    scale_by_ten(value, static_cast<int64_t>(end - i));
+    value += BigInt(chunk);
+  }
+  return value;
+}
+
+}  // namespace
+
+// The tail as a sum of products of binomial coefficients over C(N, n).
+int compare_hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N, double bound) {
+  BigInt sum = tail_ways(c, n, k, N);
   const int sum_sign = compare(sum, BigInt());
   if (bound <= 0.0) return bound < 0.0 ? 1 : sum_sign;
   // bound = mantissa * 2^exponent with a 53-bit whole mantissa; compare
@@ -171,11 +206,45 @@ int compare_hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N, doubl
   return compare(sum, scaled_bound);
 }
 
+// bound = D * 10^e: the tail sum / C(N, n) against it as sum * 10^-e against
+// C(N, n) * D, the power of ten on the side where it is whole.
+int compare_hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N,
+                               const ExactDecimal& bound) {
+  BigInt sum = tail_ways(c, n, k, N);
+  const int sum_sign = compare(sum, BigInt());
+  if (bound.is_zero() || bound.negative) return bound.is_zero() ? sum_sign : 1;
+  BigInt total = binomial(N, n);
+  const int64_t places = static_cast<int64_t>(bound.digits.size()) + bound.exponent;
+  // A bound of 1 or more is met only by a tail of 1, and one below 1 / C(N, n)
+  // is passed by every tail above 0; no power of ten is built for either.
+  if (places > 1) return -1;
+  const int64_t total_digits = static_cast<int64_t>(total.bit_length()) * 30103 / 100000 + 1;
+  if (places < -total_digits - 1) return sum_sign;
+  total *= digits_value(bound.digits);
+  if (bound.exponent >= 0) {
+    scale_by_ten(total, bound.exponent);
+  } else {
+    scale_by_ten(sum, -bound.exponent);
+  }
+  return compare(sum, total);
+}
+
 int settled_hypergeometric_cdf_sign(int32_t c, int32_t n, int32_t k, int32_t N, double bound) {
   const double cdf = hypergeometric_cdf(c, n, k, N);
   if (cdf >= bound + kCdfMargin) return 1;
   if (cdf <= bound - kCdfMargin) return -1;
   if (exact_tie_affordable(c, n, N)) return compare_hypergeometric_cdf(c, n, k, N, bound);
+  return cdf >= bound ? 2 : -2;  // unsettled
+}
+
+int settled_hypergeometric_cdf_sign(int32_t c, int32_t n, int32_t k, int32_t N, double bound,
+                                    const ExactDecimal& exact) {
+  // `bound` lies within a unit in its last place of `exact`, far inside the
+  // margin, so the double decides wherever it can.
+  const double cdf = hypergeometric_cdf(c, n, k, N);
+  if (cdf >= bound + kCdfMargin) return 1;
+  if (cdf <= bound - kCdfMargin) return -1;
+  if (exact_tie_affordable(c, n, N)) return compare_hypergeometric_cdf(c, n, k, N, exact);
   return cdf >= bound ? 2 : -2;  // unsettled
 }
 

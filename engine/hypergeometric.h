@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "text/exact_decimal.h"
+
 namespace kestor {
 
 /// h(x; n, k, N): the probability of x nonconforming among n drawn without
@@ -23,11 +25,21 @@ double hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N);
 /// REQUIRES: 0 <= k <= N, 0 <= n <= N.
 int compare_hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N, double bound);
 
+/// The same against an exact decimal bound.
+int compare_hypergeometric_cdf(int32_t c, int32_t n, int32_t k, int32_t N,
+                               const ExactDecimal& bound);
+
 /// The sign of P(X <= c) - bound: 1 or -1 from hypergeometric_cdf() where
 /// it lies at least 1e-11 from the bound, which no rounding of it reaches;
 /// nearer, compare_hypergeometric_cdf()'s -1, 0 or 1 where that takes no
 /// more than about a tenth of a second (c + 1 terms of C(N, n)'s digits, up
 /// to 2e8), else 2 or -2 by the double's side: unsettled.
 int settled_hypergeometric_cdf_sign(int32_t c, int32_t n, int32_t k, int32_t N, double bound);
+
+/// The same against the exact decimal `exact`, of which `bound` is the
+/// nearest double: the double settles where it lies far from it, the exact
+/// tail is compared with `exact` itself.
+int settled_hypergeometric_cdf_sign(int32_t c, int32_t n, int32_t k, int32_t N, double bound,
+                                    const ExactDecimal& exact);
 
 }  // namespace kestor

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <type_traits>
+
+#include "text/exact_decimal.h"
 
 namespace kestor {
 
@@ -13,6 +17,21 @@ inline constexpr int16_t kNoAcceptance = -1;
 inline constexpr int16_t kNoRejection = 9999;
 /// The value of an infinite ratio, and of A when alpha is 0.
 inline constexpr double kInfiniteRatio = 9999.999;
+
+/// The two levels that a plan's tails are held to, exactly as they were
+/// typed and corrected: P(accept | K1) >= one_minus_alpha and
+/// P(accept | K2) <= beta, each the exact decimal of which the record's
+/// double is the nearest.
+struct ExactLevels {
+  ExactDecimal one_minus_alpha;
+  ExactDecimal beta;
+  friend bool operator==(const ExactLevels&, const ExactLevels&) = default;
+};
+
+/// What the classic record holds in their place: nothing.
+struct NoExactLevels {
+  friend bool operator==(const NoExactLevels&, const NoExactLevels&) = default;
+};
 
 /// The parameters of a lot, corrected as the dialogue corrects them, and the
 /// two limits derived from them: 2 <= N, 1 <= K1 < K2 <= N,
@@ -30,27 +49,41 @@ struct LotRecord {
   double beta = 0.0;
   double reject_limit = 0.0;  ///< A: reject K1 when SPR >= A.
   double accept_limit = 0.0;  ///< B: accept K1 when SPR <= B.
+  /// The levels as typed, where a lot of 32-bit counts was read from text;
+  /// absent otherwise, and then the doubles are the levels. The classic
+  /// 16-bit record holds nothing here and keeps its plain layout.
+  [[no_unique_address]] std::conditional_t<(sizeof(Count) > 2), std::optional<ExactLevels>,
+                                           NoExactLevels>
+      exact{};
 };
 
 /// The classic search's record: the five answers of the dialogue,
 /// corrected, and the two limits, in 16-bit counts.
 using PlanParameters = LotRecord<int16_t>;
+static_assert(std::is_trivially_copyable_v<PlanParameters> &&
+                  sizeof(PlanParameters) == 3 * sizeof(int16_t) + 2 + 6 * sizeof(double),
+              "the classic record holds its counts and doubles alone");
 /// A lot of any size a 32-bit count holds.
 using LotParameters = LotRecord<int32_t>;
 
-/// `lot` with its counts in `To`; the probabilities and limits unchanged.
+/// `lot` with its counts in `To`; the probabilities and limits unchanged,
+/// the exact levels kept where `To`'s record holds them.
 /// REQUIRES: each count fits in `To`.
 template <typename To, typename From>
 LotRecord<To> with_counts(const LotRecord<From>& lot) {
-  return {.N = static_cast<To>(lot.N),
-          .K1 = static_cast<To>(lot.K1),
-          .K2 = static_cast<To>(lot.K2),
-          .one_minus_alpha = lot.one_minus_alpha,
-          .alpha = lot.alpha,
-          .one_minus_beta = lot.one_minus_beta,
-          .beta = lot.beta,
-          .reject_limit = lot.reject_limit,
-          .accept_limit = lot.accept_limit};
+  LotRecord<To> record{.N = static_cast<To>(lot.N),
+                       .K1 = static_cast<To>(lot.K1),
+                       .K2 = static_cast<To>(lot.K2),
+                       .one_minus_alpha = lot.one_minus_alpha,
+                       .alpha = lot.alpha,
+                       .one_minus_beta = lot.one_minus_beta,
+                       .beta = lot.beta,
+                       .reject_limit = lot.reject_limit,
+                       .accept_limit = lot.accept_limit};
+  if constexpr (std::is_same_v<decltype(record.exact), decltype(lot.exact)>) {
+    record.exact = lot.exact;
+  }
+  return record;
 }
 
 /// The largest lot the classic 16-bit search takes.

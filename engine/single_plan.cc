@@ -9,17 +9,28 @@ namespace kestor {
 
 SinglePlan exact_single_plan(const LotParameters& params) {
   const int32_t N = params.N;
+  // The sign of a tail against a level: against the level as typed where
+  // the lot carries it, so that a tail equal to it meets it, else against
+  // the double.
+  auto sign_of = [&](int32_t c, int32_t n, int32_t k, double level,
+                     const ExactDecimal* exact_level) {
+    return exact_level ? settled_hypergeometric_cdf_sign(c, n, k, N, level, *exact_level)
+                       : settled_hypergeometric_cdf_sign(c, n, k, N, level);
+  };
+  const ExactDecimal* exact_one_minus_alpha =
+      params.exact ? &params.exact->one_minus_alpha : nullptr;
+  const ExactDecimal* exact_beta = params.exact ? &params.exact->beta : nullptr;
   // Whether acceptance number c meets each risk at sample size n: at once
   // where the count cannot exceed c (or cannot reach it), otherwise by the
   // tail, settled exactly when it lies close to the bound.
   auto meets_k1 = [&](int32_t n, int32_t c) {
     if (c >= std::min(n, params.K1)) return true;
-    const int sign = settled_hypergeometric_cdf_sign(c, n, params.K1, N, params.one_minus_alpha);
+    const int sign = sign_of(c, n, params.K1, params.one_minus_alpha, exact_one_minus_alpha);
     return sign == 1 || sign == 0;
   };
   auto meets_k2 = [&](int32_t n, int32_t c) {
     if (c < std::max(0, n - (N - params.K2))) return true;
-    const int sign = settled_hypergeometric_cdf_sign(c, n, params.K2, N, params.beta);
+    const int sign = sign_of(c, n, params.K2, params.beta, exact_beta);
     return sign == -1 || sign == 0;
   };
   // The smallest c that meets the risk at K1: it never falls as n grows,

@@ -24,7 +24,9 @@ struct SinglePlan {
 };
 
 /// The exact single sampling plan of `params`; one always exists (n = N,
-/// c = K1 at the latest). The tails are worked out in doubles; one within
+/// c = K1 at the latest). The bounds are the levels as typed where the lot
+/// carries them (params.exact), so a tail equal to 1-alpha or to beta meets
+/// it; else the doubles. The tails are worked out in doubles; one within
 /// 1e-11 of its bound is settled in big integers where that takes no more
 /// than about a tenth of a second (c + 1 terms of C(N, n)'s digits, up to
 /// 2e8), else it counts as missing the bound; so the stated inequalities

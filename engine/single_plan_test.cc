@@ -3,12 +3,16 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/corrections.h"
 #include "engine/hypergeometric_test_support.h"
 #include "engine/oc_curve.h"
+#include "text/exact_decimal.h"
 
 namespace kestor {
 namespace {
@@ -20,11 +24,10 @@ LotParameters lot(int N, int K1, int K2, double accept, double reject) {
   return corrected_parameters({N, K1, K2, accept, reject}).params;
 }
 
-/// The smallest n, then the smallest c, with P(accept | K1) >= 1-alpha and
-/// P(accept | K2) <= beta, the two levels taken as the exact values of their
-/// doubles; every n from 1 tried.
-SinglePlan exact_single_by_scan(const LotParameters& p) {
-  const mpq_class target(p.one_minus_alpha), beta(p.beta);
+/// The smallest n, then the smallest c, with P(accept | K1) >= target and
+/// P(accept | K2) <= beta, exactly; every n from 1 tried.
+SinglePlan exact_single_by_scan(const LotParameters& p, const mpq_class& target,
+                                const mpq_class& beta) {
   for (long n = 1; n <= p.N; ++n) {
     for (long c = 0; c <= n; ++c) {
       if (exact_tail(c, n, p.K1, p.N).cdf < target) continue;
@@ -34,6 +37,26 @@ SinglePlan exact_single_by_scan(const LotParameters& p) {
     }
   }
   return {0, 0};
+}
+
+/// The same with the two levels taken as the exact values of their doubles.
+SinglePlan exact_single_by_scan(const LotParameters& p) {
+  return exact_single_by_scan(p, mpq_class(p.one_minus_alpha), mpq_class(p.beta));
+}
+
+/// The lot as the command line reads it, the two levels typed as `accept`
+/// and `reject`.
+LotParameters typed_lot(int N, int K1, int K2, const std::string& accept,
+                        const std::string& reject) {
+  RawParameters raw{N, K1, K2, std::stod(accept), std::stod(reject)};
+  raw.exact_one_minus_alpha = read_exact_decimal(accept);
+  raw.exact_one_minus_beta = read_exact_decimal(reject);
+  return corrected_parameters(raw).params;
+}
+
+/// A level of two decimals as typed: "0.90" for 90.
+std::string level_text(long hundredths) {
+  return hundredths == 100 ? "1.00" : "0." + std::to_string(hundredths);
 }
 
 TEST(SinglePlanTest, SinglePlanIsTheSmallestThatMeetsBothRisksExactly) {
@@ -93,6 +116,77 @@ TEST(SinglePlanTest, SinglePlanIsTheSmallestThatMeetsBothRisksExactly) {
       }
     }
   }
+}
+
+// A tail that equals a level as typed meets it, where the double nearest the
+// level lies just beside it: 1 - 0.80 is 0.19999999999999996 in doubles, and
+// 0.90 is 0.90000000000000002. The ties are found by brute force over small
+// lots: every tail P(accept | K1) of two decimals becomes the 1-alpha typed,
+// every 1 - P(accept | K2) of two decimals the 1-beta typed, beside a few
+// levels for the other risk. Each is checked against a scan of every n in
+// exact rationals, and over a hundred of them have a plan that the doubles
+// would change.
+TEST(SinglePlanTest, SinglePlanMeetsALevelThatATailEqualsAsTyped) {
+  struct Tie {
+    int N, K1, K2;
+    long accept, reject;  // in hundredths
+  };
+  std::vector<Tie> ties = {{6, 1, 3, 90, 80}, {100, 1, 15, 90, 80}};
+  auto hundredths = [](const mpq_class& p) {
+    const mpq_class scaled = p * 100;
+    return scaled.get_den() == 1 && p >= mpq_class(1, 2) ? scaled.get_num().get_si() : -1L;
+  };
+  for (int N = 2; N <= 14; ++N) {
+    for (int K1 = 1; K1 < N; ++K1) {
+      for (int K2 = K1 + 1; K2 <= N; ++K2) {
+        for (long n = 1; n <= N; ++n) {
+          for (long c = 0; c < n; ++c) {
+            if (const long a = hundredths(exact_tail(c, n, K1, N).cdf); a > 0) {
+              for (const long r : {80L, 90L, 95L}) ties.push_back({N, K1, K2, a, r});
+            }
+            if (const long r = hundredths(1 - exact_tail(c, n, K2, N).cdf); r > 0) {
+              for (const long a : {90L, 95L, 99L}) ties.push_back({N, K1, K2, a, r});
+            }
+          }
+        }
+      }
+    }
+  }
+  std::sort(ties.begin(), ties.end(), [](const Tie& a, const Tie& b) {
+    return std::tie(a.N, a.K1, a.K2, a.accept, a.reject) <
+           std::tie(b.N, b.K1, b.K2, b.accept, b.reject);
+  });
+  ties.erase(std::unique(ties.begin(), ties.end(),
+                         [](const Tie& a, const Tie& b) {
+                           return std::tie(a.N, a.K1, a.K2, a.accept, a.reject) ==
+                                  std::tie(b.N, b.K1, b.K2, b.accept, b.reject);
+                         }),
+             ties.end());
+  int changed = 0;
+  for (const Tie& t : ties) {
+    const std::string accept = level_text(t.accept), reject = level_text(t.reject);
+    const LotParameters p = typed_lot(t.N, t.K1, t.K2, accept, reject);
+    const mpq_class target(t.accept, 100);
+    const mpq_class beta = 1 - std::max(mpq_class(t.reject, 100), mpq_class(1, 2));
+    const SinglePlan want = exact_single_by_scan(p, target, beta);
+    const SinglePlan by_doubles = exact_single_by_scan(p);
+    if (want.n != by_doubles.n || want.c != by_doubles.c) ++changed;
+    SCOPED_TRACE(testing::Message()
+                 << t.N << " " << t.K1 << " " << t.K2 << " " << accept << " " << reject);
+    const SinglePlan got = exact_single_plan(p);
+    EXPECT_EQ(got.n, want.n);
+    EXPECT_EQ(got.c, want.c);
+  }
+  // The two lots above and over a hundred of the small ones.
+  EXPECT_GE(changed, 100);
+
+  // The two lots above, as the command line gives them.
+  const SinglePlan six = exact_single_plan(typed_lot(6, 1, 3, "0.90", "0.80"));
+  EXPECT_EQ(six.n, 4);  // P(accept | 3) = C(3, 1) C(3, 3) / C(6, 4) = 3/15
+  EXPECT_EQ(six.c, 1);
+  const SinglePlan hundred = exact_single_plan(typed_lot(100, 1, 15, "0.90", "0.80"));
+  EXPECT_EQ(hundred.n, 10);  // P(accept | 1) = 90 / 100
+  EXPECT_EQ(hundred.c, 0);
 }
 
 TEST(SinglePlanTest, SinglePlanOfAMillionItemsIsQuickAndMeetsBothRisksExactly) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "text/double_chars.h"
+#include "text/exact_decimal.h"
 #include "text/number_reader.h"
 
 namespace kestor {
@@ -124,7 +125,8 @@ std::string read_design(const std::string& design, const std::string& max_n,
       }
     }
     if (!known) {
-      return "--design: " + kestor::quoted(design) + " is not a design: sprt, calibrated or optimal";
+      return "--design: " + kestor::quoted(design) +
+             " is not a design: sprt, calibrated or optimal";
     }
   }
   if (max_n == "none") {
@@ -193,6 +195,10 @@ PlanValues read_plan_values(std::span<const std::string_view> texts, bool classi
       }
     } else if (!parse_decimal(text, *decimal[i - 3])) {
       fail(FieldErrorKind::kNotDecimal);
+    } else {
+      // The level as typed, for the comparisons a double cannot settle.
+      (i == 3 ? values.raw.exact_one_minus_alpha : values.raw.exact_one_minus_beta) =
+          read_exact_decimal(text);
     }
   }
   return values;

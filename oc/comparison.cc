@@ -36,6 +36,7 @@ Comparison compare_plans(const LotParameters& params, const Evaluation& self,
   c.wald = wald_lines(params);
   c.single = exact_single_plan(params);
   c.bound_j = bound_j;
+  const bool refined = self.summary.max_asn_search != LargestSearch::kOverPoints;
   ComparedPlan mine;
   mine.name = "this";
   mine.largest_n = last_sample_size;
@@ -59,6 +60,10 @@ Comparison compare_plans(const LotParameters& params, const Evaluation& self,
       const SamplingPlan& plan = designed.design.plan;
       row.largest_n = plan.last_sample_size();
       row.evaluation = evaluate_plan(params, plan, ks);
+      if (refined) {
+        refine_largest(row.evaluation.summary, row.evaluation.points, params.N,
+                       [&](std::span<const int32_t> more) { return evaluate_oc(plan, more); });
+      }
     }
     c.plans.push_back(std::move(row));
   }
@@ -78,6 +83,19 @@ Comparison compare_plans(const LotParameters& params, const Evaluation& self,
   single.in_use = true;
   single.largest_n = c.single.n;
   single.evaluation = judged(params, 2, evaluate_single_plan(params.N, c.single, ks));
+  // Where this plan's largest values were refined beyond its grid, theirs are.
+  if (refined) {
+    if (binomial.defined) {
+      refine_largest(binomial.evaluation.summary, binomial.evaluation.points, params.N,
+                     [&](std::span<const int32_t> more) {
+                       return evaluate_wald_plan(c.wald, params.N, more);
+                     });
+    }
+    refine_largest(single.evaluation.summary, single.evaluation.points, params.N,
+                   [&](std::span<const int32_t> more) {
+                     return evaluate_single_plan(params.N, c.single, more);
+                   });
+  }
   c.plans.push_back(std::move(binomial));
   c.plans.push_back(std::move(single));
   return c;

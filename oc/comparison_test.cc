@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
 #include "engine/oc_curve.h"
+#include "engine/single_plan.h"
+#include "engine/wald_plan.h"
+#include "oc/command_line.h"
+#include "oc/k_grid.h"
+#include "oc/oc_summary.h"
+#include "oc/run.h"
 
 namespace kestor {
 namespace {
@@ -114,6 +123,114 @@ TEST(ComparisonTest, TheTableNamesEveryPlanAndAnUndefinedBinomialPlan) {
   // The closing line compares with the single plan alone.
   EXPECT_NE(text.find("fewer than the single plan's"), std::string::npos);
   EXPECT_EQ(text.find("binomial plan's"), std::string::npos);
+}
+
+/// The largest value of `field` over `points` and the first k within 1e-10
+/// of it.
+std::pair<double, int32_t> brute_largest(const std::vector<OcPoint>& points,
+                                         double OcPoint::*field) {
+  double largest = 0.0;
+  for (const OcPoint& point : points) largest = std::max(largest, point.*field);
+  for (const OcPoint& point : points) {
+    if (point.*field >= largest * (1 - 1e-10)) return {largest, point.k};
+  }
+  return {largest, 0};
+}
+
+// A lot above 20000 items: the run refines the largest ASN and AOQL of all
+// three plans off the grid into those of every k around them, keeps the
+// grid's points as the rows of its CSV and says nothing of the grid in the
+// summary; a --k list is evaluated as asked and no more.
+TEST(ComparisonTest, LargeLotRefinesTheLargestValuesOfEveryPlanOffTheGrid) {
+  const std::vector<std::string_view> args = {"--compare", "30000", "300", "1500", "0.95", "0.90"};
+  const OcCommand command = parse_command_line(args);
+  ASSERT_EQ(command.action, OcCommand::Action::kRun);
+  RunObserver quiet;
+  const OcRun run = run_oc(command, quiet);
+  const LotParameters& p = run.lot.params();
+  EXPECT_EQ(run.asked_ks, evaluation_lots(p));
+  EXPECT_EQ(run.lot.evaluation.points.size(), run.asked_ks.size());
+  EXPECT_EQ(asked_points(run).size(), run.asked_ks.size());
+  const std::string summary = summary_text(run.lot);
+  EXPECT_EQ(summary.find("values of k"), std::string::npos) << summary;
+
+  ASSERT_TRUE(run.comparison.has_value());
+  const Comparison& c = *run.comparison;
+  auto every_k_near = [&](int32_t k) {
+    std::vector<int32_t> ks;
+    for (int32_t j = std::max(0, k - 200); j <= std::min(p.N, k + 200); ++j) ks.push_back(j);
+    return ks;
+  };
+  for (const ComparedPlan& plan : c.plans) {
+    SCOPED_TRACE(plan.name);
+    const OcSummary& s = plan.evaluation.summary;
+    EXPECT_EQ(s.max_asn_search, LargestSearch::kRefined);
+    // The designs' rows are refined alike; the three checked here have
+    // plans at hand.
+    if (plan.name != "this" && !plan.in_use) continue;
+    EXPECT_EQ(s.aoql_search, LargestSearch::kRefined);
+    auto points_at = [&](const std::vector<int32_t>& ks) {
+      if (plan.name == std::string("this")) return evaluate_oc(run.lot.design.plan, ks);
+      if (plan.name == std::string("binomial")) return evaluate_wald_plan(c.wald, p.N, ks);
+      return evaluate_single_plan(p.N, c.single, ks);
+    };
+    const auto [asn, asn_k] = brute_largest(points_at(every_k_near(s.max_asn_k)), &OcPoint::asn);
+    EXPECT_EQ(s.max_asn, asn);
+    EXPECT_EQ(s.max_asn_k, asn_k);
+    const auto [aoql, aoql_k] = brute_largest(points_at(every_k_near(s.aoql_k)), &OcPoint::aoq);
+    EXPECT_EQ(s.aoql, aoql);
+    EXPECT_EQ(s.aoql_k, aoql_k);
+  }
+  // The single plan's ASN is n at every k, first reached at k = 0; its
+  // AOQL is that of every k of the lot.
+  const OcSummary& single = c.plans.back().evaluation.summary;
+  EXPECT_EQ(single.max_asn_k, 0);
+  const auto [aoql, aoql_k] = brute_largest(evaluate_single_plan(p.N, c.single), &OcPoint::aoq);
+  EXPECT_EQ(single.aoql, aoql);
+  EXPECT_EQ(single.aoql_k, aoql_k);
+
+  const std::vector<std::string_view> listed = {"--compare", "--k",  "700,800", "30000",
+                                                "300",       "1500", "0.95",    "0.90"};
+  const OcRun asked = run_oc(parse_command_line(listed), quiet);
+  for (const ComparedPlan& plan : asked.comparison->plans) {
+    EXPECT_EQ(plan.evaluation.summary.max_asn_search, LargestSearch::kOverPoints);
+    EXPECT_EQ(plan.evaluation.points.size(), 4u);  // 700, 800, K1 and K2
+  }
+  EXPECT_NE(
+      summary_text(asked.lot).find("over the 4 values of k evaluated, not every k = 0..30000"),
+      std::string::npos);
+}
+
+TEST(ComparisonTest, SummarySaysWhichRefinementStopped) {
+  LotRun lot;
+  lot.corrected = corrected_parameters({30000, 300, 1500, 0.95, 0.90});
+  lot.design.end = DesignEnd::kLotEnd;  // the summary's figures alone matter here
+  OcSummary& s = lot.evaluation.summary;
+  s.lots = 1001;
+  s.refined_lots = 20000;
+  struct Case {
+    LargestSearch asn, aoql;
+    const char* line;
+  };
+  const Case cases[] = {
+      {LargestSearch::kRefined, LargestSearch::kRefined, nullptr},
+      {LargestSearch::kStopped, LargestSearch::kRefined, "The largest ASN is the largest found"},
+      {LargestSearch::kRefined, LargestSearch::kStopped, "The AOQL is the largest found"},
+      {LargestSearch::kStopped, LargestSearch::kStopped,
+       "The largest ASN and the AOQL are the largest found: the search around the best of the "
+       "1001 values of k evaluated stopped at its limit, after 20000 further values of k.\n"},
+  };
+  for (const Case& c : cases) {
+    s.max_asn_search = c.asn;
+    s.aoql_search = c.aoql;
+    const std::string text = summary_text(lot);
+    if (c.line == nullptr) {
+      EXPECT_EQ(text.find("largest found"), std::string::npos) << text;
+      EXPECT_EQ(text.find("values of k"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

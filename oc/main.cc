@@ -71,7 +71,6 @@ bool write_file(const std::string& path, const std::function<bool(kestor::Output
   return error.empty();
 }
 
-
 /// Tells on standard error what the run does: each correction, a capacity
 /// that ran out, and a progress bar on a terminal while a design or the
 /// evaluation takes long.

@@ -193,11 +193,23 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
   }
   text += formatted("Largest ASN: %.4f at k = %d\n", {s.max_asn, s.max_asn_k});
   text += formatted("AOQL: %s at k = %d\n", {figure_text(s.aoql, 6).c_str(), s.aoql_k});
-  if (!s.every_k) {
+  const bool asn_stopped = s.max_asn_search == LargestSearch::kStopped;
+  const bool aoql_stopped = s.aoql_search == LargestSearch::kStopped;
+  if (s.every_k) {
+    // Every k evaluated: the largest values are the curve's.
+  } else if (s.max_asn_search == LargestSearch::kOverPoints) {
     text += formatted(
         "The largest ASN and the AOQL are over the %d values of k evaluated, not "
         "every k = 0..%d.\n",
         {static_cast<int64_t>(s.lots), p.N});
+  } else if (asn_stopped || aoql_stopped) {
+    const char* which = asn_stopped && aoql_stopped ? "The largest ASN and the AOQL are"
+                        : asn_stopped               ? "The largest ASN is"
+                                                    : "The AOQL is";
+    text += formatted(
+        "%s the largest found: the search around the best of the %d values of k evaluated "
+        "stopped at its limit, after %d further values of k.\n",
+        {which, static_cast<int64_t>(s.lots), static_cast<int64_t>(s.refined_lots)});
   }
   return text;
 }

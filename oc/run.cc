@@ -55,6 +55,9 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
   lot.evaluation = evaluate_plan(
       params, lot.design.plan, ks, options.threads,
       [&](std::size_t done, std::size_t total) { observer.evaluation_progress(done, total); });
+  // The grid's largest ASN and AOQL refined into the curve's own; the k of
+  // --k are the lots asked for and no more.
+  if (!command.ks_given) refine_largest(lot.evaluation, lot.design.plan, options.threads);
   observer.evaluated(lot);
 
   if (command.compare) {

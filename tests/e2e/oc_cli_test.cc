@@ -216,16 +216,36 @@ TEST(OcCliTest, KListEvaluatesOnlyTheKAskedForByRisingKEachOnce) {
 }
 
 // A lot above 20000 items: a grid of 1001 values of k with every k within 50
-// of K1 and of K2, 0 and N; and no progress shown without a terminal, even
-// in a run of about two seconds, which shows a bar at one.
+// of K1 and of K2, 0 and N, the rows of the CSV; the largest ASN and the AOQL
+// refined off the grid into those that every k of a wide span around them
+// gives; and no progress shown without a terminal, even in a run of about
+// two seconds, which shows a bar at one.
 TEST(OcCliTest, LargeLotIsEvaluatedOnAGridAndNoProgressIsShownWithoutATerminal) {
   ScratchDir dir;
   const BatchResult run =
       run_oc(dir, {"--csv", dir.in_work("grid.csv"), "--svg", dir.in_work("grid.svg"), "30000",
                    "300", "1500", "0.95", "0.90"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "over the 1001 values of k evaluated, not every k = 0..30000"));
+  EXPECT_FALSE(contains(run.out, "values of k evaluated")) << run.out;
   EXPECT_EQ(run.err, "");
+  std::string span;
+  for (int k = 400; k <= 1200; ++k) {
+    if (!span.empty()) span += ',';
+    span += std::to_string(k);
+  }
+  const BatchResult every = run_oc(dir, {"--k", span, "30000", "300", "1500", "0.95", "0.90"});
+  ASSERT_EQ(every.status, 0) << every.err;
+  auto line_of = [](const std::string& text, const std::string& start) {
+    for (const std::string& line : lines_of(text)) {
+      if (line.starts_with(start)) return line;
+    }
+    return std::string();
+  };
+  for (const char* start : {"Largest ASN: ", "AOQL: "}) {
+    const std::string refined = line_of(run.out, start);
+    EXPECT_NE(refined, "") << run.out;
+    EXPECT_EQ(refined, line_of(every.out, start));
+  }
   const std::vector<std::string> rows =
       first_fields(read_file(dir.in_work("grid.csv")).value_or(""));
   EXPECT_EQ(rows.size(), 1001u);
@@ -351,6 +371,37 @@ TEST(OcCliTest, CompareTabulatesTheBinomialAndTheSinglePlan) {
   const BatchResult no_binomial = run_oc(dir, {"--compare", "40", "10", "40", "0.95", "0.90"});
   EXPECT_EQ(no_binomial.status, 0) << no_binomial.err;
   EXPECT_TRUE(matches(no_binomial.out, "\nbinomial +not defined: K2 = N"));
+}
+
+// The single plan holds each risk to the level as typed: a tail that equals
+// it meets it, in whatever form the level is typed, although the double
+// nearest 0.80 leaves 1 - 0.80 just below 1/5 and the one nearest 0.90 lies
+// just above 9/10. Its actual beta is then the nominal one, and no
+// shortfall is noted.
+TEST(OcCliTest, CompareSinglePlanMeetsALevelThatItsTailEqualsAsTyped) {
+  ScratchDir dir;
+  struct Case {
+    Args args;
+    const char* plan;
+  };
+  const Case cases[] = {
+      // P(accept | K2 = 3) = C(3, 1) C(3, 3) / C(6, 4) = 1/5 at n = 4, c = 1.
+      {{"--compare", "--k", "0", "6", "1", "3", "0.90", "0.80"},
+       "n = 4 items; accept when at most c = 1 "},
+      {{"--compare", "--k", "0", "6", "1", "3", "9e-1", ".8"},
+       "n = 4 items; accept when at most c = 1 "},
+      // P(accept | K1 = 1) = 90/100 at n = 10, c = 0.
+      {{"--compare", "--k", "0", "100", "1", "15", "0.90", "0.80"},
+       "n = 10 items; accept when at most c = 0 "},
+      {{"--compare", "--k", "0", "100", "1", "15", "0.900000000000000000000", "0.8"},
+       "n = 10 items; accept when at most c = 0 "},
+  };
+  for (const Case& c : cases) {
+    const BatchResult run = run_oc(dir, c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, std::string("single:   inspect ") + c.plan)) << run.out;
+    EXPECT_FALSE(matches(run.out, "\nsingle:.*\n +falls short")) << run.out;
+  }
 }
 
 // Further plans go on the chart; the summary and the CSV stay the first
