@@ -28,7 +28,7 @@ const $ = (id) => document.getElementById(id);
 
 let engine = null;        // the main thread's module
 let shown = null;         // the result on the page, with its fields and the worker's OC CSV text
-let plan = null;          // acceptance[n], rejection[n] of `shown` (-1: none)
+let plan = null;          // acceptance(n), rejection(n) of `shown` (-1: none)
 let chart = null;         // the chart's panels and scales, as the engine laid them out
 let sim = null;           // the inspection being simulated
 let many = null;          // the lots being run in the worker: {k, lots, exact, tally}
@@ -435,18 +435,27 @@ function renderComparison(r) {
       '</tbody></table><p>' + escapeHtml(r.comparisonSaving) + '</p>';
 }
 
-/// acceptance[n] and rejection[n] for every sample size, -1 for none.
+/// The plan of `r` by sample size: acceptance(n) and rejection(n), -1 for
+/// none, looked up among its steps, each of which holds until the next; a
+/// plan of a large lot runs to 2^31 - 1 sample sizes, too many for an array
+/// of each.
 function expandPlan(r) {
-  const last = r.last;
-  const acceptance = new Int32Array(last + 1).fill(-1);
-  const rejection = new Int32Array(last + 1).fill(-1);
   const steps = r.steps;
-  for (let i = 0; i < steps.n.length; ++i) {
-    const end = i + 1 < steps.n.length ? steps.n[i + 1] : last + 1;
-    acceptance.fill(steps.acceptance[i], steps.n[i], end);
-    rejection.fill(steps.rejection[i], steps.n[i], end);
-  }
-  return { last, acceptance, rejection, N: r.params.N };
+  /// The step that holds at n, or -1 before the first.
+  const step = (n) => {
+    if (!steps.n.length || n < steps.n[0]) return -1;
+    let lo = 0, hi = steps.n.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (steps.n[mid] <= n) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  };
+  const of = (numbers) => (n) => {
+    const i = n > r.last ? -1 : step(n);
+    return i < 0 ? -1 : numbers[i];
+  };
+  return { last: r.last, acceptance: of(steps.acceptance), rejection: of(steps.rejection), N: r.params.N };
 }
 
 const cell = (v) => (v < 0 ? '<td></td>' : '<td>' + v + '</td>');
@@ -455,7 +464,7 @@ function renderTable(r) {
   const rows = [];
   if (r.last <= FULL_TABLE_LIMIT) {
     for (let n = 2; n <= r.last; ++n) {
-      rows.push('<tr><td>' + n + '</td>' + cell(plan.acceptance[n]) + cell(plan.rejection[n]) +
+      rows.push('<tr><td>' + n + '</td>' + cell(plan.acceptance(n)) + cell(plan.rejection(n)) +
                 '</tr>');
     }
     $('plan-note').textContent = r.last >= 2
@@ -559,7 +568,7 @@ function readAt(panel, v) {
   let marks = [];
   if (panel.kind === 'plan') {
     const n = Math.min(Math.max(Math.round(v), panel.first), panel.last);
-    const a = plan.acceptance[n], j = plan.rejection[n];
+    const a = plan.acceptance(n), j = plan.rejection(n);
     text = name + ' at n = ' + n + ': ' +
            (a < 0 ? 'no count accepts yet' : 'accept when d \u2264 ' + a) + ', ' +
            (j < 0 ? 'no count rejects yet' : 'reject when d \u2265 ' + j) +
@@ -701,7 +710,7 @@ function drawPath() {
 
 function describeSimulation() {
   const status = $('sim-status');
-  const a = plan.acceptance[sim.n], j = plan.rejection[sim.n];
+  const a = plan.acceptance(sim.n), j = plan.rejection(sim.n);
   let text = 'Item ' + sim.n + ' is ' + (sim.lastBad ? 'nonconforming' : 'conforming') + '. ' +
              sim.n + ' inspected, ' + sim.d + ' nonconforming found. ';
   switch (sim.decision) {
