@@ -332,9 +332,10 @@ function showProgress({ stage, done, total }) {
 function accept(result, fields) {
   if (result.outOfMemory || result.failure) {
     const status = $('status');
-    status.replaceChildren(
-        failureText(result.failure || { outOfMemory: true }, 'This lot') +
-        ' kestor-oc, the command-line program, works it out with the memory of the machine: ');
+    const failure = result.failure || { outOfMemory: true };
+    status.replaceChildren(failureText(failure, 'This lot') + ' kestor-oc, the command-line program, ' +
+                           (failure.outOfMemory ? 'works it out with the memory of the machine: '
+                                                : 'works it out: '));
     const code = document.createElement('code');
     code.textContent = commandLine(fields);
     status.append(code, '. ' + (shown ? 'The plan shown is still that of the last values worked out.'
