@@ -3,74 +3,231 @@
 // a simulated inspection drawn over the plan chart.
 //
 // The engine runs on the main thread for everyday lots, so the page follows
-// the fields at once; a larger lot goes to a worker started from a Blob that
-// holds the engine's own script text, and a newer input ends that worker.
+// the fields at once. Workers, each started from a Blob that holds the
+// engine's own script text, take what would hold the page up: the plan of a
+// larger lot (a newer input ends it), many simulated lots (a stop button
+// ends them) and the plan CSV file of a large plan, written in pieces.
 'use strict';
 
 const FIELDS = ['N', 'K1', 'K2', 'accept', 'reject'];
-/// Lots up to this size are worked out on the main thread, within about a
-/// tenth of a second with the comparison plans; a lot of 2000 items can take
-/// a third of a second.
+/// Lots up to this size, as the engine reads the fields, are worked out on
+/// the main thread, within about a tenth of a second with the comparison
+/// plans; a lot of 2000 items can take a third of a second.
 const MAIN_THREAD_LOT_LIMIT = 1000;
 /// Plans up to this many sample sizes list every one of them.
 const FULL_TABLE_LIMIT = 100000;
+/// Plan CSV files of up to this many rows (about a megabyte) are written on
+/// the main thread, at once; larger ones by a worker.
+const MAIN_THREAD_CSV_ROWS = 100000;
+/// A worker sends the plan CSV file in Blobs of about this many bytes.
+const CSV_PIECE_BYTES = 1 << 20;
+/// The least time between two progress reports of a worker, in milliseconds.
+const PROGRESS_INTERVAL_MS = 50;
 
 const $ = (id) => document.getElementById(id);
 
 let engine = null;        // the main thread's module
-let worker = null;        // the worker for large lots, started on first use
-let workerBusy = false;   // whether it works on a plan now
-let shown = null;         // the result on the page, with the worker's CSV texts
-let request = 0;          // numbers the inputs; an older answer is dropped
-let plan = null;          // acceptance[n], rejection[n] of `shown` (-1: none)
+let shown = null;         // the result on the page, with its fields and the worker's OC CSV text
+let plan = null;          // acceptance(n), rejection(n) of `shown` (-1: none)
 let chart = null;         // the chart's panels and scales, as the engine laid them out
 let sim = null;           // the inspection being simulated
+let many = null;          // the lots being run in the worker: {k, lots, exact, tally}
 
 // ---------------------------------------------------------------- engine
 
-/// The text of a worker that designs plans with its own copy of the engine.
+/// One draw from a lot of `lotSize` items of which `state.k` are
+/// nonconforming, after `state.n` drawn with `state.d` nonconforming among
+/// them: nonconforming with probability (k - d) / (lotSize - n). Returns
+/// whether it is. The main thread and the workers draw with this one rule.
+function drawFrom(state, lotSize) {
+  const bad = Math.random() * (lotSize - state.n) < state.k - state.d;
+  state.n += 1;
+  if (bad) state.d += 1;
+  return bad;
+}
+
+/// The text of a worker with its own copy of the engine. It takes one task
+/// at a time, {task, ...}, and answers with messages of {progress}, then the
+/// task's answer, or {failure: {outOfMemory, message}} when it fails:
+///  design {fields}: {progress: {stage, done, total}} as the door's
+///    PageObserver tells it, {result} as design() gives it;
+///  many {lotSize, last, steps, k, lots}: {exact} of that k, {progress: tally},
+///    {tally} at the end, a tally being {done, accepted, rejected, items};
+///  planCsv {lotSize, last, steps}: {piece, n, done}, Blobs of the file in
+///    order, n the sample size of a piece's last row, done on the last piece.
 function workerSource() {
   const main = function () {
     let module = null;
     const ready = KestorEngine().then((m) => { module = m; });
-    self.onmessage = async (event) => {
-      await ready;
-      const fields = event.data.fields;
-      const N = Number(fields[0]);
-      const result = module.design(...fields, (n) => self.postMessage({ progress: n / N, n }));
-      const buffers = [];
-      if (result.params) {
-        // The page may end this worker at any time: the files go with the plan.
-        result.ocCsv = module.ocCsv();
-        result.planCsv = module.planCsv();
-        for (const a of Object.values(result.oc)) buffers.push(a.buffer);
-        for (const a of Object.values(result.steps)) buffers.push(a.buffer);
+    /// Memory that runs out in the script itself (an array it cannot make,
+    /// a string too long) is a RangeError.
+    const failure = (error) => ({
+      failure: { outOfMemory: error instanceof RangeError, message: String(error) },
+    });
+    const tasks = {
+      design({ fields }) {
+        let posted = -Infinity;
+        let stage = '';
+        const progress = (now, done, total) => {
+          const time = performance.now();
+          if (now === stage && done < total && time - posted < PROGRESS_INTERVAL_MS) return;
+          stage = now;
+          posted = time;
+          self.postMessage({ progress: { stage, done, total } });
+        };
+        const result = module.design(...fields, progress);
+        const buffers = [];
+        if (result.params) {
+          // The page may end this worker at any time: the OC file, some
+          // thousands of rows at most, goes with the plan. The plan file,
+          // a row for every sample size, is written when it is asked for.
+          result.ocCsv = module.ocCsv();
+          for (const a of Object.values(result.oc)) buffers.push(a.buffer);
+          for (const a of Object.values(result.steps)) buffers.push(a.buffer);
+        }
+        self.postMessage({ result }, buffers);
+      },
+      many({ lotSize, last, steps, k, lots }) {
+        self.postMessage({ exact: module.evaluateLot(lotSize, last, steps, k) });
+        module.simulatePlan(lotSize, last, steps);
+        const decide = module._kestor_decision;
+        const tally = { done: 0, accepted: 0, rejected: 0, items: 0 };
+        let posted = performance.now();
+        while (tally.done < lots) {
+          const state = { k, n: 0, d: 0 };
+          let decision = 0;
+          while (decision === 0) {
+            drawFrom(state, lotSize);
+            decision = decide(state.n, state.d);
+          }
+          if (decision === 1) ++tally.accepted;
+          else if (decision === 2) ++tally.rejected;
+          tally.items += state.n;
+          ++tally.done;
+          const time = performance.now();
+          if (time - posted >= PROGRESS_INTERVAL_MS) {
+            posted = time;
+            self.postMessage({ progress: tally });
+          }
+        }
+        self.postMessage({ tally });
+      },
+      planCsv({ lotSize, last, steps }) {
+        let parts = [];
+        let bytes = 0;
+        let lastRow = null;
+        const send = (done) => {
+          self.postMessage({ piece: new Blob(parts, { type: 'text/csv' }), n: rowNumber(lastRow), done });
+          parts = [];
+          bytes = 0;
+        };
+        module.planCsv(lotSize, last, steps, (view) => {
+          const copy = view.slice();
+          parts.push(copy);
+          bytes += copy.length;
+          lastRow = copy;
+          if (bytes >= CSV_PIECE_BYTES) send(false);
+          return true;
+        });
+        send(true);
+      },
+    };
+    /// The sample size of the last row of a piece of the plan file, which
+    /// ends with a whole row: the number that begins its last line.
+    function rowNumber(bytes) {
+      if (!bytes || bytes.length < 2) return 0;
+      let i = bytes.length - 2;
+      while (i >= 0 && bytes[i] !== 10) --i;
+      let n = 0;
+      for (let j = i + 1; j < bytes.length && bytes[j] >= 48 && bytes[j] <= 57; ++j) {
+        n = n * 10 + bytes[j] - 48;
       }
-      self.postMessage(result, buffers);
+      return n;
+    }
+    self.onmessage = async (event) => {
+      try {
+        await ready;
+        tasks[event.data.task](event.data);
+      } catch (error) {
+        self.postMessage(failure(error));
+      }
     };
   };
-  return 'const KestorEngine = (' + kestorEngineSource.toString() + ')();\n(' +
-         main.toString() + ')();\n';
+  const constants = { CSV_PIECE_BYTES, PROGRESS_INTERVAL_MS };
+  return 'const KestorEngine = (' + kestorEngineSource.toString() + ')();\n' +
+         Object.entries(constants).map(([name, value]) => 'const ' + name + ' = ' + value + ';\n').join('') +
+         drawFrom.toString() + '\n(' + main.toString() + ')();\n';
 }
 
 let workerUrl = null;
-/// The worker, started from a Blob: Chromium starts no worker from a file:// script.
-function idleWorker() {
-  if (!workerUrl) {
-    workerUrl = URL.createObjectURL(new Blob([workerSource()], { type: 'text/javascript' }));
+
+/// A worker for one kind of task, started on first use from a Blob:
+/// Chromium starts no worker from a file:// script. A task that is no longer
+/// wanted ends with its worker; the next one starts another.
+class EngineWorker {
+  constructor() {
+    this.worker = null;
+    this.busy = false;
+    this.task = 0;  // numbers the tasks; the answers of an ended one are dropped
   }
-  if (!worker) worker = new Worker(workerUrl);
-  return worker;
+
+  /// Starts the task of `message`; `listen` hears the worker's messages (a
+  /// failure of the worker itself as {failure}) until the next run or stop.
+  run(message, listen) {
+    this.stop();
+    if (!workerUrl) {
+      workerUrl = URL.createObjectURL(new Blob([workerSource()], { type: 'text/javascript' }));
+    }
+    if (!this.worker) this.worker = new Worker(workerUrl);
+    const task = ++this.task;
+    this.busy = true;
+    this.worker.onmessage = (event) => {
+      if (task === this.task) listen(event.data);
+    };
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      if (task !== this.task) return;
+      this.end();
+      listen({ failure: { outOfMemory: false, message: event.message } });
+    };
+    this.worker.postMessage(message);
+  }
+
+  /// The task has answered: the worker waits for the next.
+  done() {
+    this.busy = false;
+  }
+
+  /// Ends the task, if one runs, and its worker with it.
+  stop() {
+    ++this.task;
+    if (this.busy) this.end();
+  }
+
+  /// Ends the worker: after a failure, the memory it grew to is given back.
+  end() {
+    ++this.task;
+    if (this.worker) this.worker.terminate();
+    this.worker = null;
+    this.busy = false;
+  }
 }
 
-/// Ends the worker's plan, if it works on one: its answer is no longer wanted.
-function cancelWorker() {
-  if (workerBusy) {
-    worker.terminate();
-    worker = null;
-    workerBusy = false;
-  }
-  $('busy').hidden = true;
+const designer = new EngineWorker();   // plans of larger lots
+const simulator = new EngineWorker();  // many simulated lots
+const writer = new EngineWorker();     // plan CSV files of large plans
+
+/// What the page says of a task that `failure` ended.
+function failureText(failure, what) {
+  return failure.outOfMemory
+    ? what + ' is too large for the memory the browser gives this page.'
+    : what + ' could not be worked out in this browser: ' + failure.message + '.';
+}
+
+/// The command line that does in kestor-oc what the page could not.
+function commandLine(fields, options = '') {
+  const quoted = (v) => (/^[\w.+-]+$/.test(v) ? v : "'" + v.replace(/'/g, "'\\''") + "'");
+  return 'kestor-oc ' + (options ? options + ' ' : '') + fields.map(quoted).join(' ');
 }
 
 // ---------------------------------------------------------------- fields
@@ -115,43 +272,76 @@ function showFieldMessages(result) {
   });
 }
 
-/// Whether the text reads as a whole number above the main thread's limit;
-/// the engine itself decides whether it reads at all.
-function largeLot(text) {
-  return /^\s*\d+\s*$/.test(text) && Number(text) > MAIN_THREAD_LOT_LIMIT;
+/// Shows or hides the progress bar of the plan being worked out.
+function showBusy(busy) {
+  $('busy').hidden = !busy;
+  if (!busy) return;
+  $('busy-label').textContent = 'Working out the plan of a large lot';
+  $('progress').removeAttribute('value');
 }
 
+/// Works out the plan of the fields: the engine reads them first, and the lot
+/// size it reads decides where the plan is worked out.
 function update() {
   const fields = fieldValues();
-  const mine = ++request;
-  cancelWorker();
-  if (!largeLot(fields[0])) {
-    accept(engine.design(...fields, null), fields);
+  designer.stop();
+  showBusy(false);
+  const read = engine.readFields(...fields);
+  if (read.fieldErrors.length || read.N <= MAIN_THREAD_LOT_LIMIT) {
+    accept(read.fieldErrors.length ? read : engine.design(...fields, null), fields);
     return;
   }
-  const w = idleWorker();
-  workerBusy = true;
-  $('busy').hidden = false;
-  $('status').textContent = 'Working out the plan of a lot of ' + fields[0] + ' items...';
-  const bar = $('progress');
-  bar.removeAttribute('value');
-  w.onmessage = (event) => {
-    if (mine !== request) return;
-    if (event.data.progress !== undefined) {
-      bar.value = event.data.progress;
-      $('status').textContent = 'Working out the plan: sample size ' + event.data.n +
-                                ' of at most ' + fields[0] + '...';
+  showFieldMessages(read);
+  showBusy(true);
+  $('status').textContent = 'Working out the plan of a lot of ' + read.N + ' items...';
+  designer.run({ task: 'design', fields }, (data) => {
+    if (data.progress) {
+      showProgress(data.progress);
       return;
     }
-    workerBusy = false;
-    $('busy').hidden = true;
-    accept(event.data, fields);
-  };
-  w.postMessage({ fields });
+    // A worker whose memory ran short, or that failed, is ended: the next
+    // plan starts in a fresh one.
+    const result = data.failure ? { failure: data.failure } : data.result;
+    if (result.params) designer.done(); else designer.end();
+    showBusy(false);
+    accept(result, fields);
+  });
 }
 
-/// Shows `result` unless a field did not read, in which case the last plan stays.
+/// The worker's word on how far the plan has come: the sample size the
+/// design has reached, the values of k evaluated, then the comparison plans,
+/// which tell no progress of their own.
+function showProgress({ stage, done, total }) {
+  const bar = $('progress');
+  if (total > 0) bar.value = done / total; else bar.removeAttribute('value');
+  if (stage === 'design') {
+    $('busy-label').textContent = 'Designing the plan';
+    $('status').textContent = 'Working out the plan: sample size ' + done + ' of at most ' + total + '...';
+  } else if (stage === 'evaluation') {
+    $('busy-label').textContent = 'Evaluating the plan';
+    $('status').textContent = 'Evaluating the plan: ' + done + ' of ' + total + ' values of k...';
+  } else {
+    $('busy-label').textContent = 'Comparing the plan';
+    $('status').textContent = 'Evaluating the binomial and single sampling plans beside it...';
+  }
+}
+
+/// Shows `result` unless a field did not read or the plan could not be
+/// worked out, in which case the last plan stays. A lot the engine's memory
+/// cannot hold, or that failed, keeps the fields' messages as read.
 function accept(result, fields) {
+  if (result.outOfMemory || result.failure) {
+    const status = $('status');
+    const failure = result.failure || { outOfMemory: true };
+    status.replaceChildren(failureText(failure, 'This lot') + ' kestor-oc, the command-line program, ' +
+                           (failure.outOfMemory ? 'works it out with the memory of the machine: '
+                                                : 'works it out: '));
+    const code = document.createElement('code');
+    code.textContent = commandLine(fields);
+    status.append(code, '. ' + (shown ? 'The plan shown is still that of the last values worked out.'
+                                      : 'Enter other values to see a plan here.'));
+    return;
+  }
   showFieldMessages(result);
   if (!result.params) {
     $('status').textContent = shown
@@ -160,6 +350,7 @@ function accept(result, fields) {
     return;
   }
   shown = result;
+  shown.fields = fields;
   $('status').textContent = '';
   writeAddress(fields);
   render();
@@ -217,6 +408,9 @@ function render() {
   renderTable(r);
   renderChart(r);
   resetSimulation();
+  // Lots still being run belong to the plan shown before.
+  simulator.stop();
+  endMany();
   $('many').textContent = '';
 }
 
@@ -242,18 +436,27 @@ function renderComparison(r) {
       '</tbody></table><p>' + escapeHtml(r.comparisonSaving) + '</p>';
 }
 
-/// acceptance[n] and rejection[n] for every sample size, -1 for none.
+/// The plan of `r` by sample size: acceptance(n) and rejection(n), -1 for
+/// none, looked up among its steps, each of which holds until the next; a
+/// plan of a large lot runs to 2^31 - 1 sample sizes, too many for an array
+/// of each.
 function expandPlan(r) {
-  const last = r.last;
-  const acceptance = new Int32Array(last + 1).fill(-1);
-  const rejection = new Int32Array(last + 1).fill(-1);
   const steps = r.steps;
-  for (let i = 0; i < steps.n.length; ++i) {
-    const end = i + 1 < steps.n.length ? steps.n[i + 1] : last + 1;
-    acceptance.fill(steps.acceptance[i], steps.n[i], end);
-    rejection.fill(steps.rejection[i], steps.n[i], end);
-  }
-  return { last, acceptance, rejection, N: r.params.N };
+  /// The step that holds at n, or -1 before the first.
+  const step = (n) => {
+    if (!steps.n.length || n < steps.n[0]) return -1;
+    let lo = 0, hi = steps.n.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (steps.n[mid] <= n) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  };
+  const of = (numbers) => (n) => {
+    const i = n > r.last ? -1 : step(n);
+    return i < 0 ? -1 : numbers[i];
+  };
+  return { last: r.last, acceptance: of(steps.acceptance), rejection: of(steps.rejection), N: r.params.N };
 }
 
 const cell = (v) => (v < 0 ? '<td></td>' : '<td>' + v + '</td>');
@@ -262,7 +465,7 @@ function renderTable(r) {
   const rows = [];
   if (r.last <= FULL_TABLE_LIMIT) {
     for (let n = 2; n <= r.last; ++n) {
-      rows.push('<tr><td>' + n + '</td>' + cell(plan.acceptance[n]) + cell(plan.rejection[n]) +
+      rows.push('<tr><td>' + n + '</td>' + cell(plan.acceptance(n)) + cell(plan.rejection(n)) +
                 '</tr>');
     }
     $('plan-note').textContent = r.last >= 2
@@ -366,7 +569,7 @@ function readAt(panel, v) {
   let marks = [];
   if (panel.kind === 'plan') {
     const n = Math.min(Math.max(Math.round(v), panel.first), panel.last);
-    const a = plan.acceptance[n], j = plan.rejection[n];
+    const a = plan.acceptance(n), j = plan.rejection(n);
     text = name + ' at n = ' + n + ': ' +
            (a < 0 ? 'no count accepts yet' : 'accept when d \u2264 ' + a) + ', ' +
            (j < 0 ? 'no count rejects yet' : 'reject when d \u2265 ' + j) +
@@ -465,11 +668,9 @@ function decision(n, d) {
   return DECISIONS[engine._kestor_decision(n, d)];
 }
 
-/// One draw from the lot: nonconforming with probability (k - d) / (N - n).
+/// One draw from the lot, and the plan's decision after it.
 function drawItem(state) {
-  const bad = Math.random() * (plan.N - state.n) < state.k - state.d;
-  state.n += 1;
-  if (bad) state.d += 1;
+  const bad = drawFrom(state, plan.N);
   state.decision = decision(state.n, state.d);
   return bad;
 }
@@ -510,7 +711,7 @@ function drawPath() {
 
 function describeSimulation() {
   const status = $('sim-status');
-  const a = plan.acceptance[sim.n], j = plan.rejection[sim.n];
+  const a = plan.acceptance(sim.n), j = plan.rejection(sim.n);
   let text = 'Item ' + sim.n + ' is ' + (sim.lastBad ? 'nonconforming' : 'conforming') + '. ' +
              sim.n + ' inspected, ' + sim.d + ' nonconforming found. ';
   switch (sim.decision) {
@@ -535,6 +736,9 @@ function describeSimulation() {
   if (sim.decision) status.dataset.decision = sim.decision; else delete status.dataset.decision;
 }
 
+/// Runs many lots of the k chosen under the plan shown, in a worker, with
+/// its progress and a stop button; the table beside the exact figures comes
+/// at the end, or of the lots run so far when stopped.
 function runMany() {
   if (!plan || plan.last < 2) return;
   const k = readK();
@@ -547,43 +751,126 @@ function runMany() {
     return;
   }
   $('lots').removeAttribute('aria-invalid');
-  let accepted = 0, rejected = 0, items = 0;
-  for (let i = 0; i < lots; ++i) {
-    const state = { k, n: 0, d: 0, decision: null };
-    while (!state.decision) drawItem(state);
-    if (state.decision === 'accept') ++accepted;
-    else if (state.decision === 'reject') ++rejected;
-    items += state.n;
-  }
-  const oc = engine.evaluateLot(plan.N, plan.last, shown.steps, k);
+  const run = { k, lots, exact: null, tally: { done: 0, accepted: 0, rejected: 0, items: 0 } };
+  many = run;
+  $('many').textContent = '';
+  showManyProgress(run);
+  simulator.run({ task: 'many', lotSize: plan.N, last: plan.last, steps: shown.steps, k, lots }, (data) => {
+    if (data.exact) {
+      run.exact = data.exact;
+    } else if (data.progress) {
+      run.tally = data.progress;
+      showManyProgress(run);
+    } else if (data.failure) {
+      simulator.end();
+      endMany();
+      $('many').textContent = failureText(data.failure, 'This run of ' + lots + ' lots');
+    } else {
+      simulator.done();
+      run.tally = data.tally;
+      endMany();
+      showMany(run);
+    }
+  });
+}
+
+function showManyProgress(run) {
+  $('many-busy').hidden = false;
+  $('stop-many').hidden = false;
+  $('many-progress').value = run.tally.done / run.lots;
+  $('many-label').textContent = 'Lots run: ' + run.tally.done + ' of ' + run.lots;
+}
+
+function endMany() {
+  many = null;
+  $('many-busy').hidden = true;
+  $('stop-many').hidden = true;
+}
+
+/// Ends the lots being run and shows those run so far.
+function stopMany() {
+  const run = many;
+  if (!run) return;
+  simulator.stop();
+  endMany();
+  showMany(run, true);
+}
+
+/// The table of the lots of `run` beside the exact figures of its k.
+function showMany(run, stopped = false) {
+  const t = run.tally;
+  const exact = (v, digits) => (run.exact ? fmt(run.exact[v], digits) : '');
+  const share = (v, digits) => (t.done ? fmt(v / t.done, digits) : '');
   $('many').innerHTML =
-      '<table class="figures"><caption>' + lots + ' lots with k = ' + k +
+      (stopped ? '<p id="many-stopped">Stopped after ' + t.done + ' of ' + run.lots + ' lots.</p>' : '') +
+      '<table class="figures"><caption>' + t.done + ' lots with k = ' + run.k +
       ' nonconforming items</caption><thead><tr><th scope="col"></th>' +
       '<th scope="col">simulated</th><th scope="col">exact</th></tr></thead><tbody>' +
-      '<tr><th scope="row">accepted</th><td id="many-accept">' + fmt(accepted / lots) + '</td><td>' +
-      fmt(oc.pAccept) + '</td></tr>' +
-      '<tr><th scope="row">rejected</th><td>' + fmt(rejected / lots) + '</td><td>' +
-      fmt(oc.pReject) + '</td></tr>' +
-      '<tr><th scope="row">items inspected (mean)</th><td id="many-asn">' + fmt(items / lots, 2) +
-      '</td><td>' + fmt(oc.asn, 2) + ' (ASN)</td></tr></tbody></table>';
+      '<tr><th scope="row">accepted</th><td id="many-accept">' + share(t.accepted) + '</td><td>' +
+      exact('pAccept') + '</td></tr>' +
+      '<tr><th scope="row">rejected</th><td>' + share(t.rejected) + '</td><td>' +
+      exact('pReject') + '</td></tr>' +
+      '<tr><th scope="row">items inspected (mean)</th><td id="many-asn">' + share(t.items, 2) +
+      '</td><td>' + exact('asn', 2) + ' (ASN)</td></tr></tbody></table>';
 }
 
 // ---------------------------------------------------------------- downloads
 
-/// The CSV file of the plan shown: the worker sent its own; the main
-/// thread's engine keeps its last plan, which is the one shown.
-function lastText(type) {
-  return shown[type] !== undefined ? shown[type] : engine[type]();
+/// The OC CSV file of the plan shown: the worker sent its own; the main
+/// thread's engine keeps its last run, which is the one shown.
+function ocCsvText() {
+  return shown.ocCsv !== undefined ? shown.ocCsv : engine.ocCsv();
 }
 
-function save(name, text, mime) {
+/// Hands `content`, a text or a Blob, to the browser as the file `name`.
+function save(name, content, mime) {
   const a = document.createElement('a');
-  a.href = URL.createObjectURL(new Blob([text], { type: mime }));
+  a.href = URL.createObjectURL(content instanceof Blob ? content : new Blob([content], { type: mime }));
   a.download = name;
   document.body.appendChild(a);
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+/// The plan CSV file of the plan shown, as kestor-oc --plan writes it: a row
+/// for each sample size, up to 2^31 - 1 of them. A small file is written
+/// here at once; a larger one by a worker, in pieces that become one Blob
+/// (which the browser may keep on disk), with its progress.
+function downloadPlan() {
+  const r = shown;
+  const name = baseName() + '-plan.csv';
+  if (r.last <= MAIN_THREAD_CSV_ROWS) {
+    const parts = [];
+    engine.planCsv(r.params.N, r.last, r.steps, (view) => {
+      parts.push(view.slice());
+      return true;
+    });
+    save(name, new Blob(parts, { type: 'text/csv' }));
+    return;
+  }
+  const pieces = [];
+  const status = $('download-status');
+  $('download-busy').hidden = false;
+  $('download-progress').value = 0;
+  status.textContent = 'Writing the plan table...';
+  writer.run({ task: 'planCsv', lotSize: r.params.N, last: r.last, steps: r.steps }, (data) => {
+    if (data.failure) {
+      writer.end();
+      $('download-busy').hidden = true;
+      status.textContent = failureText(data.failure, 'The plan table') + ' kestor-oc writes it: ' +
+          commandLine(r.fields, '--plan ' + name) + '.';
+      return;
+    }
+    pieces.push(data.piece);
+    $('download-progress').value = data.n / r.last;
+    status.textContent = 'Writing the plan table: sample size ' + data.n + ' of ' + r.last + '...';
+    if (!data.done) return;
+    writer.done();
+    $('download-busy').hidden = true;
+    status.textContent = 'The plan table is written: ' + (r.last - 1) + ' rows.';
+    save(name, new Blob(pieces, { type: 'text/csv' }));
+  });
 }
 
 function baseName() {
@@ -607,6 +894,7 @@ function wire() {
     resetSimulation();
   });
   $('run-many').addEventListener('click', runMany);
+  $('stop-many').addEventListener('click', stopMany);
   $('copy-link').addEventListener('click', async () => {
     try {
       await navigator.clipboard.writeText(location.href);
@@ -615,10 +903,8 @@ function wire() {
       $('status').textContent = 'Copy this address to share the plan: ' + location.href;
     }
   });
-  $('download-plan').addEventListener('click', () =>
-      save(baseName() + '-plan.csv', lastText('planCsv'), 'text/csv'));
-  $('download-oc').addEventListener('click', () =>
-      save(baseName() + '-oc.csv', lastText('ocCsv'), 'text/csv'));
+  $('download-plan').addEventListener('click', downloadPlan);
+  $('download-oc').addEventListener('click', () => save(baseName() + '-oc.csv', ocCsvText(), 'text/csv'));
   $('download-svg').addEventListener('click', () =>
       save(baseName() + '.svg', shown.svg, 'image/svg+xml'));
 }

@@ -2,15 +2,19 @@
 // corrected as kestor-oc reads and corrects its arguments, the plan designed
 // and evaluated, and the texts kestor-oc writes (summary, chart, CSV files).
 //
-// design() keeps the last plan it designed; the downloads read that plan, so
-// a download always matches what the page shows. Everything here is
-// single-threaded: the page runs one copy on its main thread and, for lots
-// that take longer, another in a worker that it may end at any time.
+// design() keeps the last run, whose OC CSV file ocCsv() writes; the plan
+// CSV file is written from the plan's steps as design() gave them, by either
+// copy of the engine, so a download always matches what the page shows.
+// Everything here is single-threaded: the page runs one copy on its main
+// thread and others in workers, for lots that take longer, many simulated
+// lots and large plan files, that it may end at any time. Memory that runs
+// short is an answer (`outOfMemory`), never an abort.
 #include <emscripten/bind.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
 #include <array>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,18 +41,33 @@ struct Computed {
 };
 Computed last;
 
-/// Passes the sample size the search has reached to the page's function,
-/// when it gave one.
+/// Tells the page's function, when it gave one, how far the run has come:
+/// ("design", sample size reached, N) while the plan is designed, then
+/// ("evaluation", values of k evaluated, values of k to evaluate), then
+/// ("comparison", 0, 0) once, as the comparison plans are worked out.
 class PageObserver : public RunObserver {
  public:
   explicit PageObserver(const val& progress)
       : progress_(progress.isNull() || progress.isUndefined() ? nullptr : &progress) {}
+  void design_started(std::size_t /*lot*/, const LotParameters& params) override {
+    lot_size_ = params.N;
+  }
   void design_progress(int32_t n) override {
-    if (progress_ != nullptr) (*progress_)(n);
+    if (progress_ != nullptr) (*progress_)(std::string("design"), n, lot_size_);
+  }
+  void evaluation_progress(std::size_t done, std::size_t total) override {
+    if (progress_ != nullptr) {
+      (*progress_)(std::string("evaluation"), static_cast<double>(done),
+                   static_cast<double>(total));
+    }
+  }
+  void evaluated(const LotRun& /*lot*/) override {
+    if (progress_ != nullptr) (*progress_)(std::string("comparison"), 0, 0);
   }
 
  private:
   const val* progress_;
+  int32_t lot_size_ = 0;
 };
 
 /// The usage errors of the five fields, one {field, index, kind, given,
@@ -205,26 +224,26 @@ SimulatedDecision simulated_decision(int32_t n, int32_t d) {
   return n == last ? SimulatedDecision::kUndecided : SimulatedDecision::kDrawOn;
 }
 
-/// Designs and evaluates the plan of the five fields, calling `progress`
-/// (a function or null) with the sample size the search has reached. The result holds
-/// `fieldErrors` (empty when every field reads) and, when every field reads,
-/// the corrected values, the corrections, the plan's steps, its evaluation,
-/// the summary and the chart.
-val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject,
-           val progress) {
+/// The five fields read and corrected as design() reads them, without the
+/// plan: `fieldErrors` (empty when every field reads) and, when every field
+/// reads, the corrections and the lot size `N` the plan would be designed
+/// for. The page decides from this N where to work the plan out.
+val read_fields(std::string N, std::string K1, std::string K2, std::string accept,
+                std::string reject) {
   const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
   const OcCommand command = command_of_values(fields);
   val result = val::object();
   result.set("fieldErrors", field_error_list(command.field_errors));
   if (command.action != OcCommand::Action::kRun) return result;
+  const CorrectedParameters corrected = corrected_parameters(command.raw);
+  result.set("corrections", correction_list(command, corrected));
+  result.set("N", corrected.params.N);
+  return result;
+}
 
-  // The run as kestor-oc --compare does it, on one thread; `progress`, a
-  // function or null, hears the sample size the search has reached now and
-  // then.
-  OcCommand compared = command;
-  compared.compare = true;
-  PageObserver observer(progress);
-  last.run = run_oc(compared, observer, {.threads = 1, .design_also = false});
+/// `result` of design() completed with the last run: the corrections, the
+/// plan, its evaluation, the comparison, the summary and the chart.
+val with_run(const OcCommand& command, val result) {
   const LotRun& lot = last.run.lot;
   const LotParameters& p = lot.params();
   const SamplingPlan& plan = lot.design.plan;
@@ -334,6 +353,40 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
   return result;
 }
 
+/// Designs and evaluates the plan of the five fields, telling `progress` (a
+/// function or null) how far it has come, as PageObserver does. The result
+/// holds `fieldErrors` (empty when every field reads) and, when every field
+/// reads, the corrected values, the corrections, the plan's steps, its
+/// evaluation, the summary and the chart; or `outOfMemory`, true, when the
+/// engine's memory ran short for the lot or its comparison plans.
+val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject,
+           val progress) {
+  const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
+  const OcCommand command = command_of_values(fields);
+  val result = val::object();
+  result.set("fieldErrors", field_error_list(command.field_errors));
+  if (command.action != OcCommand::Action::kRun) return result;
+
+  // The run as kestor-oc --compare does it, on one thread.
+  OcCommand compared = command;
+  compared.compare = true;
+  PageObserver observer(progress);
+  // The last run goes first: a run that fails leaves no plan behind it to
+  // be taken for its own.
+  last = Computed();
+  try {
+    last.run = run_oc(compared, observer, {.threads = 1, .design_also = false});
+    if (last.run.comparison_out_of_memory) throw std::bad_alloc();
+    return with_run(command, std::move(result));
+  } catch (const std::bad_alloc&) {
+    last = Computed();
+    val failed = val::object();
+    failed.set("fieldErrors", result["fieldErrors"]);
+    failed.set("outOfMemory", true);
+    return failed;
+  }
+}
+
 /// One lot of `k` nonconforming items under the plan of `steps` (as design()
 /// gives them) for a lot of `lot_size` items: the exact figures beside a
 /// simulation, for any k and for a plan designed in either copy of the engine.
@@ -354,14 +407,18 @@ val evaluate_one_lot(int32_t lot_size, int32_t last_sample_size, val steps, int3
 /// The OC CSV file of the last design, as kestor-oc --csv writes it.
 std::string last_oc_csv() { return oc_csv(last.run.lot.evaluation.points); }
 
-/// The plan CSV file of the last design, as kestor-oc --plan writes it.
-std::string last_plan_csv() {
-  std::string text;
-  write_plan_csv(last.run.lot.design.plan, [&text](std::string_view piece) {
-    text += piece;
-    return true;
+/// The plan CSV file of the plan of `steps` (as design() gives them) for a
+/// lot of `lot_size` items, judged to `last_sample_size`, as kestor-oc
+/// --plan writes it: handed to `sink` in pieces of some tens of kilobytes,
+/// each a Uint8Array over the engine's memory that holds only during the
+/// call, as the file of a large lot outgrows any one string. Stops when
+/// `sink` returns anything but true; returns true iff it never did.
+bool plan_csv(int32_t lot_size, int32_t last_sample_size, val steps, val sink) {
+  const SamplingPlan plan = plan_of_steps(lot_size, last_sample_size, steps);
+  return write_plan_csv(plan, [&sink](std::string_view piece) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    return sink(val(emscripten::typed_memory_view(piece.size(), bytes))).strictlyEquals(val(true));
   });
-  return text;
 }
 
 }  // namespace
@@ -378,7 +435,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t kestor_decision(int32_t n, int32_t d) {
 EMSCRIPTEN_BINDINGS(kestor) {
   emscripten::function("design", &kestor::design);
   emscripten::function("ocCsv", &kestor::last_oc_csv);
-  emscripten::function("planCsv", &kestor::last_plan_csv);
+  emscripten::function("planCsv", &kestor::plan_csv);
+  emscripten::function("readFields", &kestor::read_fields);
   emscripten::function("evaluateLot", &kestor::evaluate_one_lot);
   emscripten::function("simulatePlan", &kestor::simulate_plan);
 }

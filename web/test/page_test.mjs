@@ -41,6 +41,51 @@ function kestorOcPlan(values) {
   return lines.slice(1).map((l) => l.split(',').map((f) => (f === '' ? null : Number(f))));
 }
 
+/// The plan CSV file kestor-oc --plan writes, as its bytes.
+function kestorOcPlanFile(values) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'kestor-plan-'));
+  const file = path.join(dir, 'plan.csv');
+  execFileSync(kestorOc, ['--plan', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
+  const bytes = readFileSync(file);
+  rmSync(dir, { recursive: true });
+  return bytes;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/// What `promise` gives within `ms` milliseconds, as {ok, value, ms}; ok is
+/// false when it gives nothing in that time or fails. A page whose main
+/// thread is stuck answers nothing, and the test goes on.
+async function within(promise, ms) {
+  const t0 = Date.now();
+  const outcome = await Promise.race([
+    promise.then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error })),
+    sleep(ms).then(() => ({ ok: false, value: 'no answer within ' + ms + ' ms' })),
+  ]);
+  return { ...outcome, ms: Date.now() - t0 };
+}
+
+/// How long the page takes to handle a key press and a click, each heard by
+/// a listener of the page's own, in milliseconds; null when it handles
+/// either not within `limit`.
+async function handlingTime(page, limit = 3000) {
+  const armed = await within(page.evaluate(() => {
+    window.handled = [];
+    const heard = (event) => window.handled.push(event.type);
+    window.scrollTo(0, 0);
+    document.addEventListener('keydown', heard, { once: true });
+    document.querySelector('header').addEventListener('click', heard, { once: true });
+  }), limit);
+  if (!armed.ok) return null;
+  const key = await within(page.keyboard.press('Shift'), limit);
+  const box = await within(page.locator('header h1').boundingBox(), limit);
+  if (!key.ok || !box.ok) return null;
+  const click = await within(page.mouse.click(box.value.x + 5, box.value.y + 5), limit);
+  const heard = await within(page.evaluate(() => window.handled.join(' ')), limit);
+  if (!click.ok || !heard.ok || heard.value !== 'keydown click') return null;
+  return Math.max(key.ms, click.ms + heard.ms);
+}
+
 /// The plan of the independent Python model of kestor.
 function modelPlan(values) {
   return JSON.parse(execFileSync('python3', [path.join(here, 'reference_plan.py'), ...values]));
@@ -152,6 +197,14 @@ async function main() {
             ' sample sizes): the ' + changes.length + ' rows where a number changes, as kestor-oc --plan');
       check(/only the sample sizes where a number changes/.test(await page.textContent('#plan-note')),
             'a line says the table lists only those');
+      // Its plan file, about 3.5 MB, is written by a worker in pieces of a
+      // megabyte when it is asked for, and downloads whole.
+      const want = kestorOcPlanFile(values);
+      const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }),
+                                            page.click('#download-plan')]);
+      const got = readFileSync(await download.path());
+      check(want.length > 3 << 20 && got.equals(want), 'the plan table of 10^6 (' + got.length +
+            ' bytes) downloads as the CSV kestor-oc --plan writes (' + want.length + ' bytes)');
     }
 
     // A field changes and the plan follows; the address follows the fields.
@@ -183,6 +236,119 @@ async function main() {
     await page.fill('#N', '60');
     await page.fill('#K1', '2');
     await page.fill('#K2', '10');
+
+    // Lots that would hold the page up, or that the browser's memory cannot
+    // hold, each in a page of its own that is closed after it: a page whose
+    // main thread is stuck shows that, and the test goes on.
+    const alone = async (values, work) => {
+      const other = await context.newPage();
+      other.on('pageerror', (e) => errors.push(String(e)));
+      other.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+      try {
+        await within(other.goto(pageUrl + query(values)), 10000);
+        await work(other);
+      } finally {
+        await other.close();
+      }
+    };
+    const status = (p) => within(p.evaluate(() => ({
+      text: document.getElementById('status').textContent,
+      busy: !document.getElementById('busy').hidden,
+      bar: document.getElementById('progress').value,
+    })), 3000);
+
+    // The lot size as the engine reads it decides where the plan is worked
+    // out: a '+' sign reads, and these lots go to the worker.
+    for (const N of ['+2147483647', '+50000000']) {
+      await alone([encodeURIComponent(N), '1', '2', '0.95', '0.90'], async (p) => {
+        await within(p.waitForFunction(() => document.body.dataset.ready === 'true'), 3000);
+        const ms = await handlingTime(p);
+        const seen = await status(p);
+        check(ms !== null && ms < 200 && seen.ok && seen.value.busy &&
+              /a lot of \d+ items|sample size \d+ of at most \d+/.test(seen.value.text),
+              'N = ' + N + ' K1 = 1 K2 = 2 goes to the worker: the page handles a key and a click in ' +
+              ms + ' ms beside "' + (seen.ok ? seen.value.text : seen.value) + '"');
+      });
+    }
+
+    // A lot the worker's memory cannot hold: the page says so, names the
+    // command line that works it out, and takes the next lot, small or large.
+    await alone(['2147483647', '2147483600', '2147483647', '0.95', '0.90'], async (p) => {
+      const ended = await within(p.waitForFunction(() => /too large/.test(document.getElementById('status').textContent),
+                                                   null, { timeout: 0 }), 60000);
+      const seen = await status(p);
+      check(ended.ok && seen.ok && !seen.value.busy &&
+            seen.value.text.includes('too large for the memory the browser gives this page') &&
+            seen.value.text.includes('kestor-oc 2147483647 2147483600 2147483647 0.95 0.90'),
+            'N = 2^31 - 1, K1 = 2147483600 runs out of memory in the worker: ' +
+            (seen.ok ? '"' + seen.value.text + '"' : seen.value) + ' after ' + ended.ms + ' ms');
+      for (const values of [['200', '5', '50', '0.95', '0.90'], ['10000', '5', '50', '0.95', '0.90']]) {
+        const want = expectedPlan(values, source);
+        const filled = await within((async () => {
+          for (const [i, id] of ['N', 'K1', 'K2'].entries()) await p.fill('#' + id, values[i], { timeout: 3000 });
+          await waitForPlan(p, want[0][0], want[want.length - 1][0]);
+          return pagePlan(p);
+        })(), 60000);
+        check(filled.ok && samePlan(filled.value.rows, want),
+              'and then takes the lot ' + values.join(' ') + ': its plan, as ' + source + "'s");
+      }
+    });
+
+    // The evaluation tells its progress: a lot whose 20001 values of k take
+    // seconds shows how many are done, on the bar and in words.
+    await alone(['20000', '1000', '1500', '0.95', '0.90'], async (p) => {
+      const seen = await within(p.waitForFunction(() => {
+        const m = /^Evaluating the plan: (\d+) of 20001 values of k/.exec(document.getElementById('status').textContent);
+        const bar = document.getElementById('progress');
+        return m && +m[1] > 0 && +m[1] < 20001 && Math.abs(bar.value - m[1] / 20001) < 1e-9 &&
+               document.getElementById('busy-label').textContent === 'Evaluating the plan' && m[0];
+      }, null, { timeout: 0 }), 30000);
+      check(seen.ok, 'N = 20000 K1 = 1000 K2 = 1500: the bar and the status follow the evaluation: ' +
+            (seen.ok ? await seen.value.jsonValue() : seen.value));
+    });
+
+    // Many lots run in a worker: the page answers meanwhile, the bar
+    // follows, and the stop button ends the run with the lots run so far
+    // beside the exact figures.
+    await alone(['10000', '5', '50', '0.95', '0.90'], async (p) => {
+      const want = expectedPlan(['10000', '5', '50', '0.95', '0.90'], source);
+      await within(waitForPlan(p, want[0][0], want[want.length - 1][0]), 60000);
+      await within(p.fill('#k', '5'), 3000);
+      await within(p.fill('#lots', '1000000'), 3000);
+      await within(p.click('#run-many'), 3000);
+      const ms = await handlingTime(p);
+      const done = () => within(p.evaluate(() => +/Lots run: (\d+) of 1000000/.exec(
+          document.getElementById('many-label').textContent)[1]), 3000);
+      await within(p.waitForFunction(() => /Lots run: [1-9]/.test(document.getElementById('many-label').textContent) &&
+                                            !document.getElementById('many-busy').hidden), 10000);
+      const first = await done();
+      await sleep(300);
+      const second = await done();
+      check(ms !== null && ms < 200 && first.ok && second.ok && second.value > first.value,
+            '10^6 lots: the page handles a key and a click in ' + ms + ' ms while the lots run (' +
+            (first.ok ? first.value : '?') + ', then ' + (second.ok ? second.value : '?') + ' run)');
+      const stopped = await within((async () => {
+        await p.click('#stop-many', { timeout: 3000 });
+        return p.evaluate(() => ({
+          note: document.getElementById('many-stopped').textContent,
+          busy: !document.getElementById('many-busy').hidden,
+          rows: [...document.querySelectorAll('#many tbody tr')].map((tr) =>
+            [...tr.querySelectorAll('td')].map((c) => parseFloat(c.textContent))),
+        }));
+      })(), 5000);
+      const v = stopped.ok && stopped.value;
+      const m = v && /^Stopped after (\d+) of 1000000 lots\.$/.exec(v.note);
+      const lots = m ? +m[1] : 0;
+      const [simAccept, exactAccept] = v ? v.rows[0] : [NaN, NaN];
+      const sigma = Math.sqrt(exactAccept * (1 - exactAccept) / lots);
+      check(m && !v.busy && lots >= second.value && lots < 1000000 &&
+            Math.abs(simAccept - exactAccept) <= 5 * sigma + 1e-9,
+            'the stop button ends them: ' + (v ? v.note + ' accepted ' + simAccept + ' beside exact ' + exactAccept
+                                              : stopped.value));
+      await sleep(300);
+      const after = await within(p.evaluate(() => document.getElementById('many-stopped').textContent), 3000);
+      check(after.ok && after.value === v.note, 'and no later tally replaces the one shown');
+    });
 
     // What the page shows beside each field: its correction (the note and
     // the rule in data-correction) or its error (the message and
@@ -285,6 +451,7 @@ async function main() {
     await page.fill('#k', '6');
     await page.fill('#lots', '2000');
     await page.click('#run-many');
+    await page.waitForSelector('#many-accept');
     const many = await page.evaluate(() => {
       const rows = [...document.querySelectorAll('#many tbody tr')].map((tr) =>
         [...tr.querySelectorAll('td')].map((c) => parseFloat(c.textContent)));
@@ -386,6 +553,7 @@ async function main() {
     await page.click('#run-end');
     await page.fill('#lots', '1000');
     await page.click('#run-many');
+    await page.waitForSelector('#many-accept');
     await page.evaluate(() => window.scrollTo(0, 0));
     const top = await panelBox(page, 'plan');
     await page.mouse.move(top.x + top.width * 0.45, top.y + top.height * 0.5);
