@@ -52,8 +52,11 @@ class PageObserver : public RunObserver {
   void design_started(std::size_t /*lot*/, const LotParameters& params) override {
     lot_size_ = params.N;
   }
-  void design_progress(int32_t n) override {
-    if (progress_ != nullptr) (*progress_)(std::string("design"), n, lot_size_);
+  void design_progress(double done, int32_t n) override {
+    // A design that does not walk the sample sizes tells its share done,
+    // shown as that share of the lot's size.
+    const double reached = n > 0 ? static_cast<double>(n) : done * lot_size_;
+    if (progress_ != nullptr) (*progress_)(std::string("design"), reached, lot_size_);
   }
   void evaluation_progress(std::size_t done, std::size_t total) override {
     if (progress_ != nullptr) {
@@ -344,8 +347,7 @@ val with_run(const OcCommand& command, val result) {
   result.set("comparison", rows);
   result.set("comparisonText", compared_text);
   result.set("comparisonSaving", comparison_saving(p, comparison) + ".");
-  summary.set("text", summary_text(lot) + "\n" + verdict_text(p, verdict) + "\n" +
-                          compared_text);
+  summary.set("text", summary_text(lot) + "\n" + verdict_text(p, verdict) + "\n" + compared_text);
   result.set("summary", summary);
   const Chart chart = oc_chart(last.run);
   result.set("svg", chart.svg);
