@@ -152,9 +152,22 @@ class Truncation {
   RiskJudge judge_;
 };
 
-/// Wald's plan held to M items: unchanged where it closes by M, else cut at
-/// M with the final row of most room among those that keep both risks; with
-/// none, kInfeasible and the least M that has one.
+/// True iff the plan's exact risks hold.
+bool holds(const LotParameters& params, const SamplingPlan& plan) {
+  StoredPlanRows rows(plan);
+  RiskJudge judge;
+  return judge.within(rows, params.K1, Outcome::kReject,
+                      RiskLimit::asked(params.one_minus_alpha)) &&
+         judge.within(rows, params.K2, Outcome::kAccept, RiskLimit::asked(params.one_minus_beta));
+}
+
+/// Wald's plan held to M items: cut at M (at the sample size where it
+/// closes, if that comes first and its own last row misses a risk) with the
+/// final row of most room among those that keep both risks, or unchanged
+/// where it closes by M and meets both. With no such row at M, kInfeasible
+/// and the least M that has one (or, where not even the sample size at
+/// which Wald's plan closes has one, that sample size, at which the design
+/// is Wald's own plan, as without a bound).
 PlanDesign sprt_design(const LotParameters& params, std::optional<int32_t> max_n,
                        const DesignProgress& progress) {
   const int32_t end = max_n.value_or(params.N);
@@ -162,8 +175,10 @@ PlanDesign sprt_design(const LotParameters& params, std::optional<int32_t> max_n
     if (progress) progress(static_cast<double>(n) / end, n);
   };
   PlanDesign design = design_exact_plan(params, told, nullptr, end);
-  if (!max_n || design.plan.complete()) return design;
-  const int32_t M = *max_n;
+  if (!max_n) return design;
+  const bool closed = design.plan.complete();
+  if (closed && holds(params, design.plan)) return design;
+  const int32_t M = closed ? design.plan.last_sample_size() : *max_n;
   {
     Truncation cut(params, design.plan);
     const FinalRange range = cut.range(M);
@@ -173,32 +188,32 @@ PlanDesign sprt_design(const LotParameters& params, std::optional<int32_t> max_n
       out.end = DesignEnd::kComplete;
       return out;
     }
+    if (closed) return design;
   }
   // No final row at M keeps both risks: the least M that has one, past M
-  // and before Wald's plan closes (where the plan is Wald's own). The sizes
-  // double until one works, then a bisection between the last that failed
-  // and the first that worked: the size found works and the one below it
-  // does not.
+  // and no later than where Wald's plan closes. The sizes double until one
+  // works, then a bisection between the last that failed and the first that
+  // worked: the size found works and the one below it does not.
   if (progress) progress(0.5, M);
   const PlanDesign wald = design_exact_plan(params);
   const int32_t closes = wald.plan.last_sample_size();
   Truncation cut(params, wald.plan);
   auto works = [&](int32_t m) { return m >= closes || !cut.range(m).empty(); };
   int32_t fails = M, step = 1;
-  int32_t holds = M + 1;
-  while (!works(holds)) {
-    fails = holds;
+  int32_t holds_at = std::min(closes, M + 1);
+  while (!works(holds_at)) {
+    fails = holds_at;
     step *= 2;
-    holds = std::min(closes, M + step);
+    holds_at = std::min(closes, M + step);
   }
-  while (holds - fails > 1) {
-    const int32_t mid = fails + (holds - fails) / 2;
-    (works(mid) ? holds : fails) = mid;
+  while (holds_at - fails > 1) {
+    const int32_t mid = fails + (holds_at - fails) / 2;
+    (works(mid) ? holds_at : fails) = mid;
   }
   PlanDesign out;
   out.plan = SamplingPlan(params.N);
   out.end = DesignEnd::kInfeasible;
-  out.least_max_n = holds;
+  out.least_max_n = holds_at;
   return out;
 }
 
