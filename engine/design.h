@@ -9,12 +9,22 @@
 //  - kOptimal: the least J = (ASN(K1) + ASN(K2)) / 2 among the plans of at
 //    most M items whose exact risks hold, as far as Lagrange multipliers and
 //    a local polish reach it, and never above the calibrated plan of the same
-//    M (engine/optimal_design.h).
+//    M (engine/optimal_design.h); on a lot of at most kEnumeratedLotLimit
+//    items, the true least J of every plan (engine/enumerated_design.h).
+//    Without a bound the multipliers work up to a horizon below N, raised
+//    until closing there leaves at most 1e-15 of the lots undecided or gains
+//    no J; the plan closes there, and its risks are those checked.
 //
 // With a largest sample size M, row M decides every lot: accept at most a
 // final acceptance number chosen so that both risks still hold, else
 // reject. Where no plan of the design's form of at most M items meets both
 // risks, the design ends kInfeasible and names the least M that works.
+// Wald's plan held to M keeps its rows before M, and is left as it is where
+// it closes by M and meets both risks; where it closes by M but misses one,
+// its closing row is chosen anew, and where no closing row there meets both
+// it stays Wald's own (the verdict says what it misses). Of the closing rows
+// that meet both risks (J is the same for all) it takes the one that leaves
+// the most of either limit unused.
 //
 // The certificate: for multipliers l1, l2 >= 0, the least J + l1 alpha +
 // l2 beta over the plans of at most M items, less l1 alpha_asked + l2
@@ -69,8 +79,8 @@ struct DesignedPlan {
 };
 
 /// Called now and then during a long design with the share of it done, 0 to
-/// 1, and the sample size reached where the design walks sample sizes in
-/// order (Wald's plan), else 0.
+/// 1, never falling and 1 at the end, and the sample size reached where the
+/// design walks sample sizes in order (Wald's plan), else 0.
 using DesignProgress = std::function<void(double done, int32_t sample_size)>;
 
 /// The largest sample size `request` holds the design of `params` to; empty

@@ -352,7 +352,8 @@ constexpr int64_t kProgressInterval = int64_t{1} << 16;
 }  // namespace
 
 PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& progress,
-                             ExactSearchCounts* counts) {
+                             ExactSearchCounts* counts, std::optional<int32_t> last) {
+  const int64_t end = last ? std::min<int64_t>(*last, params.N) : params.N;
   ExactSearchCounts local;
   ExactSearch search(params, counts ? *counts : local);
   PlanDesign design;
@@ -370,7 +371,7 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   PlanRow run;  // the numbers since sample size run.n
   int64_t run_acceptance = -1;
   int64_t run_rejection = -1;
-  for (int64_t n = 0; n <= params.N; ++n) {
+  for (int64_t n = 0; n <= end; ++n) {
     const int64_t accept_count = accept_probe.d;
     if (search.accept_step(n, accept_probe, fast)) acceptance = accept_count;
     const int64_t reject_count = reject_probe.d;
@@ -395,9 +396,10 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
     }
     if (progress && n % kProgressInterval == 0) progress(static_cast<int32_t>(n));
   }
-  // Not reached: sample size N closes every plan. The plan keeps what was found.
+  // Not reached without `last`: sample size N closes every plan. The plan
+  // keeps what was found.
   if (design.end != DesignEnd::kComplete && run.n >= 2) {
-    design.plan.append_through(params.N, run);
+    design.plan.append_through(static_cast<int32_t>(end), run);
   }
   if (counts) counts->fast += fast;
   return design;

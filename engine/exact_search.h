@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "engine/plan_design.h"
 #include "engine/plan_types.h"
@@ -38,9 +39,12 @@ struct ExactSearchCounts {
 };
 
 /// Designs the plan of `params`; the design always ends complete. Adds the
-/// design's comparisons to `counts` when given.
-/// REQUIRES: `params` corrected as the dialogue corrects them.
+/// design's comparisons to `counts` when given. With `last` below N, the
+/// search stops after sample size `last`: the plan holds the rows up to it
+/// and ends kLotEnd where none of them closes.
+/// REQUIRES: `params` corrected as the dialogue corrects them; last >= 2.
 PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& progress = {},
-                             ExactSearchCounts* counts = nullptr);
+                             ExactSearchCounts* counts = nullptr,
+                             std::optional<int32_t> last = std::nullopt);
 
 }  // namespace kestor

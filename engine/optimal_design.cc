@@ -37,7 +37,9 @@
 #include <limits>
 #include <utility>
 
+#include "engine/log_ratio.h"
 #include "engine/oc_curve.h"
+#include "engine/plan_risks.h"
 #include "engine/single_plan.h"
 
 namespace kestor {
@@ -47,46 +49,26 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kUnit = 0x1p-53;
 
-/// ln R(n, d) = G[d] + H[n - d], G[d] = sum_{i<d} ln((K2 - i) / (K1 - i)),
-/// H[m] = sum_{j<m} ln(1 - (K2 - K1) / (N - K1 - j)), as running sums in
-/// long double; -infinity where only K1 can produce the count, +infinity
-/// where only K2 can, NaN where neither can.
-class LnRatio {
+/// ln R(n, d) of engine/log_ratio.h, with the counts that no lot of K1 or
+/// K2 produces told apart: -infinity where only K1 can produce the count,
+/// +infinity where only K2 can, NaN where neither can.
+class StateRatio {
  public:
-  explicit LnRatio(const LotParameters& p) : N_(p.N), K1_(p.K1), K2_(p.K2) {}
+  explicit StateRatio(const LotParameters& p)
+      : N_(p.N), K1_(p.K1), K2_(p.K2), ratio_(p.N, p.K1, p.K2) {}
 
-  /// Makes the sums ready for sample sizes up to `rows`.
-  void extend(int64_t rows) {
-    const auto g_size = static_cast<std::size_t>(std::min<int64_t>(rows, K1_) + 1);
-    const auto h_size = static_cast<std::size_t>(std::min<int64_t>(rows, N_ - K2_) + 1);
-    for (std::size_t i = g_.size(); i < g_size; ++i) {
-      const auto d = static_cast<int64_t>(i) - 1;  // the term added to reach i
-      g_.push_back(i == 0 ? 0.0L
-                          : g_.back() + std::log(static_cast<long double>(K2_ - d) /
-                                                 static_cast<long double>(K1_ - d)));
-    }
-    const long double gap = static_cast<long double>(K2_ - K1_);
-    for (std::size_t j = h_.size(); j < h_size; ++j) {
-      const auto m = static_cast<int64_t>(j) - 1;
-      h_.push_back(j == 0 ? 0.0L
-                          : h_.back() + std::log1p(-gap / static_cast<long double>(N_ - K1_ - m)));
-    }
-  }
-
-  double operator()(int64_t n, int64_t d) const {
+  double operator()(int64_t n, int64_t d) {
     const bool one = d <= K1_ && n - d <= N_ - K1_;
     const bool two = d <= K2_ && n - d <= N_ - K2_;
     if (!one && !two) return std::numeric_limits<double>::quiet_NaN();
     if (!two) return -kInfinity;
     if (!one) return kInfinity;
-    return static_cast<double>(g_[static_cast<std::size_t>(d)] +
-                               h_[static_cast<std::size_t>(n - d)]);
+    return ratio_(n, d);
   }
 
  private:
   int64_t N_, K1_, K2_;
-  std::vector<long double> g_;
-  std::vector<long double> h_;
+  LogRatio ratio_;
 };
 
 /// The least of J + l1 alpha + l2 beta over one class of plans, and the
@@ -108,6 +90,18 @@ struct Pass {
   double edge = kInfinity;
 };
 
+/// The risks asked: the exact limits a plan's risks are held to
+/// (RiskLimit::asked of the levels), and the doubles the search steers by.
+struct AskedRisks {
+  explicit AskedRisks(const LotParameters& p)
+      : alpha(RiskLimit::asked(p.one_minus_alpha)), beta(RiskLimit::asked(p.one_minus_beta)) {}
+  RiskLimit alpha;
+  RiskLimit beta;
+};
+
+/// The double at or above an exact limit: 0 for 0.
+double above(const RiskLimit& limit) { return limit.numerator == 0 ? 0.0 : limit.high(); }
+
 /// l * r, with an infinite price on a risk of 0 costing nothing (and an
 /// infinite value reached with chance 0 counting nothing).
 double priced(double l, double r) { return r == 0.0 ? 0.0 : l * r; }
@@ -119,7 +113,8 @@ double priced(double l, double r) { return r == 0.0 ? 0.0 : l * r; }
 /// sums have at most `rows` terms, each below ln(2^31) < 22 in size: within
 /// 44 rows units.
 double certificate(const PassValue& v, Multipliers m, const LotParameters& p, int32_t rows) {
-  const double asked = priced(m.l1, p.alpha) + priced(m.l2, p.beta);
+  const AskedRisks limits(p);
+  const double asked = priced(m.l1, above(limits.alpha)) + priced(m.l2, above(limits.beta));
   if (std::isinf(v.value)) return kInfinity;
   const double slack = 64.0 * (rows + 8.0) * kUnit * (v.value + asked);
   return v.value - asked - slack;
@@ -163,7 +158,7 @@ class LagrangeDp {
   };
 
   const LotParameters& p_;
-  LnRatio ratio_;
+  StateRatio ratio_;
   Multipliers last_;
   int32_t top_ = 0;
   // Per sample size n: the counts visited, reach_lo_[n] .. reach_hi_[n],
@@ -176,7 +171,6 @@ class LagrangeDp {
 };
 
 Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record, double floor) {
-  ratio_.extend(horizon);
   const double L1 = 2.0 * m.l1;
   const double L2 = 2.0 * m.l2;
   // The band: L1 theta > floor and L2 (1 - theta) > floor, widened by a hair
@@ -360,7 +354,7 @@ class MultiplierSearch {
   /// by every plan's pass, for the certificate alone.
   MultiplierSearch(const LotParameters& p, LagrangeDp& dp, int32_t horizon, bool open_end,
                    bool design)
-      : p_(p), dp_(dp), horizon_(horizon), open_end_(open_end), design_(design) {}
+      : p_(p), asked_(p), dp_(dp), horizon_(horizon), open_end_(open_end), design_(design) {}
 
   /// Runs the search from `start`; false when a pass chose a row out of form.
   bool run(Multipliers start);
@@ -395,6 +389,7 @@ class MultiplierSearch {
   void note_bound(double b, Multipliers m);
 
   const LotParameters& p_;
+  AskedRisks asked_;
   LagrangeDp& dp_;
   int32_t horizon_;
   bool open_end_;
@@ -442,7 +437,8 @@ std::optional<PassValue> MultiplierSearch::evaluate(Multipliers m) {
   if (reading == LagrangeDp::Reading::kOutOfForm) return std::nullopt;
   const PassValue& v = pass.plan;
   constexpr std::size_t kKept = 12;  // polished one by one at the end
-  if (reading == LagrangeDp::Reading::kPlan && v.alpha <= p_.alpha && v.beta <= p_.beta &&
+  if (reading == LagrangeDp::Reading::kPlan && v.alpha <= asked_.alpha.value() &&
+      v.beta <= asked_.beta.value() &&
       (candidates.size() < kKept || v.j() < candidates.back().value.j())) {
     SamplingPlan plan(p_.N);
     for (const PlanRow& row : rows_) plan.append(row);
@@ -459,7 +455,7 @@ std::optional<PassValue> MultiplierSearch::evaluate(Multipliers m) {
 }
 
 std::optional<double> MultiplierSearch::least(int which, Multipliers m, double step) {
-  const double asked = which == 0 ? p_.alpha : p_.beta;
+  const double asked = which == 0 ? asked_.alpha.value() : asked_.beta.value();
   double& x = which == 0 ? m.l1 : m.l2;
   bool bad_row = false;
   // The risk at `value` less the asked one: at most 0 where it holds.
@@ -795,7 +791,8 @@ SamplingPlan Polish::run(const SamplingPlan& plan, int64_t budget) {
     numbers.rej[static_cast<std::size_t>(n)] = row.rejection.value_or(n + 1);
   }
   const double room = 1.0 + 16.0 * (static_cast<double>(last) + 2.0) * kUnit;
-  const double alpha_max = p_.alpha / room, beta_max = p_.beta / room;
+  const AskedRisks asked(p_);
+  const double alpha_max = asked.alpha.value() / room, beta_max = asked.beta.value() / room;
   Figures now = forward(numbers);
   std::vector<Move> moves;
   int64_t spent = 0;
@@ -960,15 +957,12 @@ LagrangeMinimum lagrange_minimum(const LotParameters& params, int32_t max_n, Mul
 }
 
 bool meets_risks(const LotParameters& params, const SamplingPlan& plan) {
-  OcWorkspace workspace;
-  const OcPoint at_k1 = evaluate_lot(plan, params.K1, workspace);
-  const OcPoint at_k2 = evaluate_lot(plan, params.K2, workspace);
-  // Each probability the recursion carries is a chain of at most
-  // last_sample_size() steps of sums of nonnegative products: a relative
-  // error of a few units per step.
-  const double room = 1.0 + 16.0 * (plan.last_sample_size() + 2.0) * kUnit;
-  return at_k1.p_undecided == 0.0 && at_k2.p_undecided == 0.0 &&
-         at_k1.p_reject * room <= params.alpha && at_k2.p_accept * room <= params.beta;
+  if (!plan.complete()) return false;
+  const AskedRisks asked(params);
+  StoredPlanRows rows(plan);
+  RiskJudge judge;
+  return judge.within(rows, params.K1, Outcome::kReject, asked.alpha) &&
+         judge.within(rows, params.K2, Outcome::kAccept, asked.beta);
 }
 
 OptimalDesign design_optimal_plan(const LotParameters& params, int32_t max_n) {

@@ -118,9 +118,11 @@ struct JBound {
 /// choose. REQUIRES: `params` corrected, 2 <= max_n <= params.N.
 JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers start = {});
 
-/// True iff the plan's risks hold: P(reject | K1) at most params.alpha and
-/// P(accept | K2) at most params.beta, each with room to spare for the
-/// rounding of the evaluation. REQUIRES: plan of params' lot.
+/// True iff the plan closes and its risks hold exactly: P(reject | K1) at
+/// most the alpha asked and P(accept | K2) at most the beta asked, as
+/// RiskLimit::asked reads the levels, each settled by a pass with a proven
+/// error bound and in exact integers where the bound cannot tell
+/// (engine/plan_risks.h). REQUIRES: plan of params' lot.
 bool meets_risks(const LotParameters& params, const SamplingPlan& plan);
 
 }  // namespace kestor
