@@ -1,11 +1,16 @@
 // Dialogue texts and corrections.
 #include "control/dialogue.h"
 
+#include <string_view>
+
 #include "engine/corrections.h"
 
 namespace kestor {
 
 namespace {
+
+/// What an editor may put at the start of a UTF-8 text file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool ask_int(ByteSource& in, Console& console, const char* prompt, int16_t& value) {
   console.write(prompt);
@@ -20,7 +25,17 @@ bool ask_double(ByteSource& in, Console& console, const char* prompt, double& va
 }  // namespace
 
 bool run_dialogue(ByteSource& in, Console& console, PlanParameters& p) {
-  if (!ask_int(in, console, "\n\n\tWhat is the total Lot Size? [N] : ", p.N)) return false;
+  console.write("\n\n\tWhat is the total Lot Size? [N] : ");
+  const ReadResult lot_size = read_int16(in, p.N);
+  if (lot_size == ReadResult::kHalted) return false;
+  // The mark is not white space and is never taken, so that no answer reads
+  // and the run goes on as with answers that are not numbers; standard error
+  // says why.
+  if (lot_size == ReadResult::kNoNumber && in.begins_with(kByteOrderMark)) {
+    console.write_error(
+        "KESTOR: the answers begin with a UTF-8 byte-order mark (EF BB BF), which is not part "
+        "of a number, so none of them can be read; save them without it\n");
+  }
   p.N = static_cast<int16_t>(corrected_lot_size(p.N));
   console.print("\n\tLot Size: N = %d", {p.N});
 

@@ -141,6 +141,46 @@ TEST(DialogueTest, WarningStandsBetweenPromptAndEcho) {
             std::string::npos);
 }
 
+// Answers saved with a UTF-8 byte-order mark at their start: the mark is
+// neither white space nor part of a number, so no answer reads, as with
+// answers that are not numbers, and standard error says why. Only the whole
+// mark, at the very start, counts.
+TEST(DialogueTest, ByteOrderMarkAtTheStartIsNamedOnStandardError) {
+  const std::string notice =
+      "KESTOR: the answers begin with a UTF-8 byte-order mark (EF BB BF), which is not part of "
+      "a number, so none of them can be read; save them without it\n";
+  const struct {
+    std::string answers;
+    bool named;
+  } cases[] = {
+      {"\xEF\xBB\xBF"
+       "100\n2\n10\n0.95\n0.90\n",
+       true},
+      {"\xEF\xBB\xBF", true},
+      {"\xEF\xBB"
+       "100\n",
+       false},
+      {" \xEF\xBB\xBF"
+       "100\n",
+       false},
+  };
+  const DialogueRun unread = run("abc\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    MemorySource source(c.answers.data(), c.answers.size());
+    FakeConsole console;
+    PlanParameters p;
+    ASSERT_TRUE(run_dialogue(source, console, p));
+    EXPECT_EQ(console.out, unread.text);
+    EXPECT_EQ(console.err, c.named ? notice : "");
+    EXPECT_EQ(p.N, 2);
+    EXPECT_EQ(p.K1, 1);
+    EXPECT_EQ(p.K2, 2);
+    EXPECT_EQ(p.one_minus_alpha, 0.5);
+    EXPECT_EQ(p.one_minus_beta, 0.5);
+  }
+}
+
 TEST(DialogueTest, StopsWhenTheRunEndsWhileAnAnswerIsAwaited) {
   HaltingSource source("100\n2\n");
   FakeConsole console;

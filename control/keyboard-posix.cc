@@ -182,6 +182,12 @@ int read_key_or_interrupt() {
   if (::tcgetattr(fd, &g_saved) != 0) return kNoKeyboardKey;
   g_key_mode = g_saved;
   g_key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  // A Ctrl-C (or Ctrl-\ or Ctrl-Z) typed at the terminal is still a
+  // request, but it does not make the terminal drop the input not yet read:
+  // typed while a special key's bytes are being read, it would take the
+  // bytes after the Escape character with it, and the key would read as
+  // the Escape key alone.
+  g_key_mode.c_lflag |= NOFLSH;
   g_key_mode.c_cc[VMIN] = 1;
   g_key_mode.c_cc[VTIME] = 0;
   // The handlers read the modes only once the flags say they are set.

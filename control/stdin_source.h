@@ -19,6 +19,7 @@ class FdSource final : public ByteSource {
 
   int peek() override;
   void take() override { ++pos_; }
+  bool begins_with(std::string_view bytes) override;
 
  private:
   int fd_;
@@ -26,6 +27,8 @@ class FdSource final : public ByteSource {
   char buffer_[4096];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  /// The buffer holds the first bytes of the input.
+  bool at_start_ = true;
   bool ended_ = false;
 };
 

@@ -101,7 +101,9 @@ void DetailReport::write_opening_rows() {
   const int16_t conforming_k1 = static_cast<int16_t>(p.N - p.K1);
   stream_.print("\n    0     1 %8.3lf",
                 {static_cast<double>(conforming_k2) / static_cast<double>(conforming_k1)});
+  stream_.row_done();
   stream_.print("\n    1     1 %8.3lf", {static_cast<double>(p.K2) / static_cast<double>(p.K1)});
+  stream_.row_done();
 }
 
 void DetailReport::write_row(int16_t def, int16_t size, double spr, int16_t lan, int16_t srn,
@@ -129,6 +131,7 @@ void DetailReport::write_row(int16_t def, int16_t size, double spr, int16_t lan,
     std::memcpy(row + 39, kFourColumns[hii - kNarrowLow].text, 4);
     std::memcpy(row + 44, kFourColumns[zpw - kNarrowLow].text, 4);
     stream_.commit(kNarrowRowLength);
+    stream_.row_done();
     return;
   }
   char* p = row;
@@ -150,6 +153,7 @@ void DetailReport::write_row(int16_t def, int16_t size, double spr, int16_t lan,
   *p++ = ' ';
   p += put_int(p, zpw, 4);
   stream_.commit(static_cast<std::size_t>(p - row));
+  stream_.row_done();
 }
 
 void DetailReport::end_report() { stream_.put("\n"); }

@@ -15,6 +15,7 @@ FdSink::~FdSink() {
 }
 
 bool FdSink::write(const char* data, std::size_t size) {
+  stored_ = 0;
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
@@ -28,6 +29,7 @@ bool FdSink::write(const char* data, std::size_t size) {
     }
     data += n;
     size -= static_cast<std::size_t>(n);
+    stored_ += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -46,14 +48,23 @@ bool FdSink::named() const {
 
 void ReportStream::deliver(const char* bytes, std::size_t size) {
   if (failed_) return;
-  if (sink_.write(bytes, size)) {
+  const bool stored = sink_.write(bytes, size);
+  // The rows that reached the file in full: all of them, or those within the
+  // part of the bytes that the file took before the write failed. The
+  // buffer's rows end within these bytes (the buffer goes to the sink whole).
+  const std::size_t reached = written_ + (stored ? size : sink_.stored_before_failure());
+  for (std::size_t i = 0; i < row_end_count_ && row_ends_[i] <= reached; ++i) {
+    rows_end_ = row_ends_[i];
+  }
+  row_end_count_ = 0;
+  if (stored) {
     written_ += size;
     return;
   }
   failed_ = true;
   error_ = sink_.error();
-  // Part of the bytes may have reached the file.
-  if (delivery_ == Delivery::kByRow) sink_.truncate(rows_end_);
+  // What follows the last whole row, a part of a row or of a header, goes.
+  sink_.truncate(rows_end_);
 }
 
 void ReportStream::put(std::string_view text) {
@@ -90,11 +101,6 @@ bool ReportStream::flush() {
     used_ = 0;
   }
   return !failed_;
-}
-
-void ReportStream::row_done() {
-  if (delivery_ != Delivery::kByRow) return;
-  if (flush()) rows_end_ = written_;
 }
 
 }  // namespace kestor

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace kestor {
 
@@ -28,6 +30,9 @@ class ByteSource {
   virtual int peek() = 0;
   /// Takes the byte that peek() returned.
   virtual void take() = 0;
+  /// True iff no byte has been taken yet and the input begins with `bytes`,
+  /// as far as it has arrived: it never waits for more.
+  virtual bool begins_with(std::string_view /*bytes*/) { return false; }
 };
 
 /// A byte source over a fixed block of memory.
@@ -36,6 +41,10 @@ class MemorySource final : public ByteSource {
   MemorySource(const char* data, std::size_t size) : data_(data), size_(size) {}
   int peek() override { return pos_ < size_ ? static_cast<unsigned char>(data_[pos_]) : kEnd; }
   void take() override { ++pos_; }
+  bool begins_with(std::string_view bytes) override {
+    return pos_ == 0 && size_ >= bytes.size() &&
+           std::memcmp(data_, bytes.data(), bytes.size()) == 0;
+  }
   /// Bytes not yet taken.
   std::size_t remaining() const { return size_ - pos_; }
 

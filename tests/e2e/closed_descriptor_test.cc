@@ -10,6 +10,7 @@
 
 #include "tests/e2e/batch_run.h"
 #include "tests/e2e/golden.h"
+#include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/text_diff.h"
 #include "tests/support/console_text.h"
@@ -91,7 +92,8 @@ TEST(ClosedDescriptorTest, StderrClosedWhenDetailCannotBeWritten) {
   EXPECT_TRUE(same_bytes(run.out, golden.out.substr(0, golden.out.size() - closing.size()) +
                                       plan_written_lines("kestor.out") + std::string(kExitKey)));
   EXPECT_TRUE(same_bytes(read_file(dir.in_work("kestor.out")).value_or("(missing)"), golden.plan));
-  EXPECT_EQ(read_file(dir.in_work("kestor.dtl")), golden.detail.substr(0, golden.plan.size()));
+  EXPECT_EQ(read_file(dir.in_work("kestor.dtl")),
+            whole_detail_rows_prefix(golden.detail, golden.plan.size()));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // A disk that the detail report fills. The plan report reaches its file row
 // by row, so the rows made before the disk filled stay; the row whose write
 // failed, and all after it, are left out, the file ending at a row's end.
+// The detail report is cut back to the end of its last whole row as well.
 // The run goes on to its end and says on standard error which reports could
 // not be written. The disk is a small tmpfs, which needs root; without it
-// the test is skipped (the cut at a row's end is also tested under a file
+// the tests are skipped (the cut at a row's end is also tested under a file
 // size limit in report_write_failure_test.cc).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -17,14 +18,23 @@
 #include <string_view>
 
 #include "tests/e2e/batch_run.h"
+#include "tests/e2e/golden.h"
 #include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
+#include "tests/e2e/text_diff.h"
 #include "tests/support/console_text.h"
 
 namespace kestor::e2e {
 namespace {
 
+using testing::closing_messages;
 using testing::kExitKey;
+using testing::plan_written_lines;
+
+/// Bytes of the 64 KiB disk that a report can have: tmpfs counts whole
+/// pages of 4 KiB, and the plan report, written first, takes one.
+constexpr std::size_t kDiskBytes = 64 * 1024;
+constexpr std::size_t kPageBytes = 4096;
 
 /// A tmpfs of 64 KiB mounted on a directory while the object lives.
 class SmallDisk {
@@ -124,7 +134,48 @@ TEST(FullDiskTest, DetailReportFillingTheDiskLeavesThePlanRowsMadeBefore) {
   // The rows of more than a page had been made when the detail report
   // filled the disk.
   EXPECT_GT(rows, 30);
+
+  // The detail report holds its header and whole rows, most of the disk.
+  const std::string detail = read_file(dir.in_work("kestor.dtl")).value_or("");
+  EXPECT_TRUE(detail.starts_with(" Kestor Details for Output File kestor.out\r\n"));
+  EXPECT_GT(detail.size(), kDiskBytes - 4 * kPageBytes);
+  EXPECT_TRUE(same_bytes(detail, whole_detail_rows_prefix(detail, detail.size())));
 }
+
+// Runs whose plan report fits in the page it has on the disk and whose
+// detail report does not fit in the rest: abort263 (plan report 1664 bytes,
+// detail report 99724) and abort271 (4070 and 217122). The plan report is
+// whole, the detail report its rows up to the last one that fitted.
+class DetailOverDiskTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DetailOverDiskTest, DetailReportIsCutToItsWholeRows) {
+  const Golden golden = load_golden(GetParam());
+  ScratchDir dir;
+  SmallDisk disk(dir.work());
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to mount: " << std::strerror(disk.error());
+  ASSERT_LE(golden.plan.size(), kPageBytes);
+  ASSERT_GT(golden.detail.size(), kDiskBytes);
+
+  const BatchResult run = run_without_terminal(dir, golden.answers, golden.args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "\nKESTOR could not write " + golden.detail_name + ": " + std::strerror(ENOSPC) + "\n");
+  const std::string closing = closing_messages(golden.plan_name, golden.detail_name);
+  ASSERT_TRUE(golden.out.ends_with(closing));
+  EXPECT_TRUE(same_bytes(run.out, golden.out.substr(0, golden.out.size() - closing.size()) +
+                                      plan_written_lines(golden.plan_name) +
+                                      std::string(kExitKey)));
+  EXPECT_TRUE(
+      same_bytes(read_file(dir.in_work(golden.plan_name)).value_or("(missing)"), golden.plan));
+
+  // What the disk took of the detail report, cut back to its last whole row.
+  const std::string detail = read_file(dir.in_work(golden.detail_name)).value_or("");
+  EXPECT_GT(detail.size(), kDiskBytes - 4 * kPageBytes);
+  EXPECT_LE(detail.size(), kDiskBytes - kPageBytes);
+  EXPECT_TRUE(same_bytes(detail, whole_detail_rows_prefix(golden.detail, detail.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, DetailOverDiskTest, ::testing::Values("abort263", "abort271"));
 
 }  // namespace
 }  // namespace kestor::e2e

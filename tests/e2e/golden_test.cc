@@ -43,6 +43,29 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, GoldenTest, ::testing::ValuesIn(golden_names
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenTest);
 
+// Answers saved by an editor that starts a UTF-8 file with a byte-order
+// mark: the mark is not part of a number, so no answer reads and the run is
+// the model's run of answers that are not numbers (scenario "garbage");
+// standard error says why, in one line.
+TEST(ByteOrderMarkTest, AnswersBeginningWithTheMarkRunAsAnswersNotRead) {
+  const Golden golden = load_golden("garbage");
+  ScratchDir dir;
+  const BatchResult run = run_without_terminal(dir,
+                                               "\xEF\xBB\xBF"
+                                               "100\n2\n10\n0.95\n0.90\n",
+                                               golden.args);
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "KESTOR: the answers begin with a UTF-8 byte-order mark (EF BB BF), which is not "
+            "part of a number, so none of them can be read; save them without it\n");
+  EXPECT_TRUE(same_bytes(run.out, golden.out)) << "standard output differs";
+  EXPECT_TRUE(
+      same_bytes(read_file(dir.in_work(golden.plan_name)).value_or("(missing)"), golden.plan));
+  EXPECT_TRUE(
+      same_bytes(read_file(dir.in_work(golden.detail_name)).value_or("(missing)"), golden.detail));
+}
+
 // Guards against a golden directory that has gone missing or empty, which
 // would leave the table above without a single case.
 TEST(GoldenSetTest, ScenariosArePresent) {

@@ -1,7 +1,9 @@
 // Special keys at the Ctrl-C prompt while further Ctrl-C requests arrive:
 // an arrow key is read to its end even when a request cuts its bytes
-// apart, and only a lone ESC quits. A run whose every prompt is answered
-// with an arrow writes the reports of an uninterrupted run.
+// apart, and only a lone ESC quits: the bytes that arrive within the
+// sequence gap after an Escape character belong to its key, whatever
+// signals arrive meanwhile. A run whose every prompt is answered with an
+// arrow writes the reports of an uninterrupted run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,6 +34,16 @@ using testing::kStartKey;
 /// Ends at sample size 263 with the word store exhausted.
 constexpr char kScenario[] = "abort263";
 constexpr std::string_view kCtrlQ = "\x11";
+/// How long the bytes after an Escape character may take to make one key
+/// with it.
+constexpr int kSequenceGapMs = 50;
+
+using Clock = std::chrono::steady_clock;
+
+int ms_since(Clock::time_point start) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -47,6 +60,7 @@ class HeldRun {
     session_.emplace(dir_.work(), options);
   }
   PtySession& s() { return *session_; }
+  const ScratchDir& dir() const { return dir_; }
 
   ::testing::AssertionResult hold_at_calculation() {
     if (auto r = s().wait_for(kContinueKey); !r) return r;
@@ -108,6 +122,97 @@ TEST(KeySequenceTest, RequestBetweenTheBytesOfAnArrowKeyDoesNotQuit) {
   run.expect_whole_run();
   EXPECT_EQ(count(s.screen(), kInterruptPrompt), static_cast<std::size_t>(kRounds + 1));
 }
+
+/// An Escape character at the prompt, then signals for `gap_ms`, then the
+/// rest of the key, if any.
+struct GapCase {
+  const char* label;
+  /// The program is stopped once it has read the Escape character, until the
+  /// gap is over and the rest has been sent: a reader held up by a busy
+  /// machine, which finds the rest waiting when it gets on.
+  bool stalled;
+  int gap_ms;
+  /// The arrow's last bytes with a Ctrl-C typed right after them, in one
+  /// write: the terminal sees the Ctrl-C before the program can read them.
+  /// Empty: nothing follows the Escape character.
+  std::string_view rest;
+  bool quits;
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.label; }
+
+const GapCase kGapCases[] = {
+    {"RestWithinGap", false, 20, "[A\x03", false},
+    {"StalledRestWithinGap", true, 20, "[A\x03", false},
+    {"SilenceBeyondGap", false, 120, "", true},
+    {"StalledSilenceBeyondGap", true, 120, "", true},
+};
+
+class SequenceGapTest : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(SequenceGapTest, OnlyALoneEscapeQuits) {
+  const GapCase& c = GetParam();
+  const Golden golden = load_golden(kScenario);
+  HeldRun run(golden);
+  ASSERT_TRUE(run.hold_at_calculation());
+  PtySession& s = run.s();
+  s.send_signal(SIGINT);
+  s.send(kCtrlQ);
+  ASSERT_TRUE(s.wait_for(kInterruptPrompt));
+  ASSERT_TRUE(s.wait_for_key_mode());
+
+  const Clock::time_point escape_sent = Clock::now();
+  s.send(kEscape);
+  ASSERT_TRUE(s.wait_until_input_read());
+  if (c.stalled) s.send_signal(SIGSTOP);
+  const int held_ms = ms_since(escape_sent);
+  // Ctrl-C requests, and, for a program that runs, SIGCONT, which breaks
+  // into its wait for the rest; a stopped one gets it at the end.
+  for (int i = 0; ms_since(escape_sent) < c.gap_ms; ++i) {
+    s.send_signal(c.stalled || i % 2 == 0 ? SIGINT : SIGCONT);
+    pause_ms(2);
+  }
+  s.send(c.rest);
+  const int rest_ms = ms_since(escape_sent);
+  if (c.stalled) {
+    // The program gets on once the terminal holds the arrow's last bytes
+    // (the Ctrl-C is not input), or once they are plainly lost.
+    const Clock::time_point rest_sent = Clock::now();
+    while (!c.rest.empty() && s.unread_input() < 2 && ms_since(rest_sent) < 200) pause_ms(1);
+    s.send_signal(SIGCONT);
+  }
+  if (!c.quits) {
+    // Only a run that went as planned tells: a test held up for the whole
+    // gap has sent the rest too late.
+    const int late_ms = c.stalled ? held_ms : rest_ms;
+    if (late_ms >= kSequenceGapMs) GTEST_SKIP() << "the test was held up for " << late_ms << " ms";
+  }
+
+  if (c.quits) {
+    ASSERT_TRUE(s.wait_for(closing_messages(golden.plan_name, golden.detail_name)));
+    EXPECT_EQ(s.screen().find("Abort at"), std::string::npos);
+    EXPECT_EQ(count(s.screen(), kInterruptPrompt), 1u);
+    // A request still arriving may have ended the last key wait already.
+    static_cast<void>(s.press("k"));
+    EXPECT_EQ(s.wait_exit(), 0);
+    // The row of the sample size in progress, without the abort note.
+    const std::string plan = read_file(run.dir().in_work(golden.plan_name)).value_or("");
+    EXPECT_TRUE(plan.ends_with("\r\n"));
+    EXPECT_EQ(plan.find("Calculation Aborted"), std::string::npos);
+    return;
+  }
+  // The arrow key let the run go on; the requests that came with it bring
+  // one more prompt.
+  ASSERT_TRUE(s.wait_for(kInterruptPrompt));
+  ASSERT_TRUE(s.press("k"));
+  run.expect_whole_run();
+  EXPECT_EQ(count(s.screen(), kInterruptPrompt), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SequenceGapTest, ::testing::ValuesIn(kGapCases),
+                         [](const ::testing::TestParamInfo<GapCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST(KeySequenceTest, StormOfRequestsAnsweredWithArrowsChangesNoReport) {
   const Golden golden = load_golden(kScenario);

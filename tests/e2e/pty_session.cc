@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -170,6 +172,32 @@ bool PtySession::read_some(int timeout_ms) {
 
 ::testing::AssertionResult PtySession::wait_for_key_mode() {
   return wait_for_mode(ICANON | ECHO, 0, "key mode without echo (a key awaited)");
+}
+
+int PtySession::unread_input() const {
+  const char* const name = ::ptsname(master_);
+  // The program's side, opened only for the question: held open, it would
+  // keep the terminal from telling that the program has ended.
+  const int side = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (side < 0) return -1;
+  int unread = -1;
+  if (::ioctl(side, FIONREAD, &unread) != 0) unread = -1;
+  ::close(side);
+  return unread;
+}
+
+::testing::AssertionResult PtySession::wait_until_input_read() {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+  for (;;) {
+    const int unread = unread_input();
+    if (unread == 0) return ::testing::AssertionSuccess();
+    if (unread < 0) return failure("cannot tell what the terminal holds for the program");
+    if (closed_ || ms_left(deadline) == 0) {
+      return failure(std::string(closed_ ? "the program ended" : "timed out") +
+                     " while waiting for it to read its input");
+    }
+    read_some(0);
+  }
 }
 
 void PtySession::send_signal(int signal_number) {

@@ -69,6 +69,12 @@ class PtySession {
   ::testing::AssertionResult wait_for_line_mode();
   /// Waits until the terminal is in key mode: the program waits for a key.
   ::testing::AssertionResult wait_for_key_mode();
+  /// How many of the bytes sent to the terminal wait for the program to read
+  /// them; -1 when that cannot be told. The terminal takes bytes sent in a
+  /// moment, not at once.
+  int unread_input() const;
+  /// Waits until the program has read every byte sent to the terminal.
+  ::testing::AssertionResult wait_until_input_read();
   /// Sends `signal_number` to the program.
   void send_signal(int signal_number);
   /// The terminal's modes as they are now; false when they cannot be read.

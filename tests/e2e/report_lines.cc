@@ -64,17 +64,60 @@ std::optional<int> plan_row_sample_size(std::string_view line) {
   return std::nullopt;
 }
 
-bool is_detail_row(std::string_view line) {
+namespace {
+
+/// Takes def, size and SPR, the columns that every row of the detail report
+/// begins with, from the front of `line`.
+bool take_ratio_columns(std::string_view& line) {
   if (!take(line, 5, kSigned) || !take(line, 1, " ") || !take(line, 5, kPadded) ||
       !take(line, 1, " ")) {
     return false;
   }
   const std::size_t point = line.find('.');
   return point != std::string_view::npos && point >= 4 && take(line, point, kPadded) &&
-         take(line, 1, ".") && take(line, 3, kDigits) && take(line, 4, " ") &&
-         take(line, 5, kSigned) && take(line, 1, " ") && take(line, 5, kPadded) &&
-         take(line, 1, " ") && take(line, 5, kPadded) && take(line, 1, " ") &&
-         take(line, 4, kSigned);
+         take(line, 1, ".") && take(line, 3, kDigits);
+}
+
+/// Takes lan, srn, hii and zpw from the front of `line`.
+bool take_count_columns(std::string_view& line) {
+  return take(line, 4, " ") && take(line, 5, kSigned) && take(line, 1, " ") &&
+         take(line, 5, kPadded) && take(line, 1, " ") && take(line, 5, kPadded) &&
+         take(line, 1, " ") && take(line, 4, kSigned);
+}
+
+/// The length of the row of the detail report that `line` holds, with a
+/// copy of the header's title after it, if any; nothing when it holds none.
+std::optional<std::size_t> detail_row_length(std::string_view line) {
+  std::string_view rest = line;
+  if (!take_ratio_columns(rest)) return std::nullopt;
+  if (rest.empty() && (line.starts_with("    0     1 ") || line.starts_with("    1     1 "))) {
+    return line.size();
+  }
+  if (!take_count_columns(rest)) return std::nullopt;
+  if (!rest.empty() && !rest.starts_with(" Kestor Details for Output File ")) return std::nullopt;
+  return line.size() - rest.size();
+}
+
+}  // namespace
+
+bool is_detail_row(std::string_view line) {
+  return take_ratio_columns(line) && take_count_columns(line);
+}
+
+std::string whole_detail_rows_prefix(const std::string& detail, std::size_t limit) {
+  std::size_t end = 0;
+  for (std::size_t start = 0; start < detail.size();) {
+    std::size_t stop = detail.find("\r\n", start);
+    if (stop == std::string::npos) stop = detail.size();
+    const std::optional<std::size_t> row =
+        detail_row_length(std::string_view(detail).substr(start, stop - start));
+    if (row) {
+      if (start + *row > limit) break;
+      end = start + *row;
+    }
+    start = stop + 2;
+  }
+  return detail.substr(0, end);
 }
 
 }  // namespace kestor::e2e

@@ -25,4 +25,10 @@ std::optional<int> plan_row_sample_size(std::string_view line);
 /// size, SPR with 3 decimals in 8 or more columns, lan, srn, hii and zpw.
 bool is_detail_row(std::string_view line);
 
+/// The longest prefix of the detail report `detail`, at most `limit` bytes,
+/// that ends at the end of a row: a row of sample size 1 (def, size and SPR
+/// only) or a complete row, which a copy of the header may follow on its
+/// line. Empty when no row ends within the limit.
+std::string whole_detail_rows_prefix(const std::string& detail, std::size_t limit);
+
 }  // namespace kestor::e2e

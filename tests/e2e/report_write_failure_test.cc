@@ -1,9 +1,9 @@
 // Reports that do not reach their files in full. The closing lines of such a
 // report give way to one line on standard error and the run ends with
-// status 1; a report written in full is announced as before. A plan report
-// that fails is cut back to its last whole row; a detail report keeps what
-// fitted. The file size limit binds root as well, so the faults are made the
-// same way in CI.
+// status 1; a report written in full is announced as before. A report that
+// fails is cut back to its last whole row. The limit is met as a shell's
+// `ulimit -f` sets it, SIGXFSZ at its default disposition; it binds root as
+// well, so the faults are made the same way in CI.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -50,14 +50,33 @@ struct WriteFailureCase {
 
 void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.label; }
 
+/// The first byte of the detail report's second header, which continues the
+/// line of the last row before it.
+std::size_t second_detail_header(const Golden& g) { return g.detail.find(" Kestor Details", 1); }
+
 // abort263: plan report 1664 bytes, detail report 99724 (more than one
-// buffer of 64 KiB, so its first part is written during the calculation).
-// n100: plan report 638 bytes, detail report 10090.
+// buffer of 64 KiB, so its first part is written during the calculation),
+// its second header at byte 79163. n100: plan report 638 bytes, detail
+// report 10090. pages: plan report 2627 bytes, detail report 57871.
 const WriteFailureCase kCases[] = {
     // A file may reach the limit exactly.
     {"BothAtLimit", "abort263", [](const Golden& g) { return g.detail.size(); }, false, true, true},
-    // Already the first part of the detail report is cut.
+    // Already the first part of the detail report is cut, inside a row.
     {"DetailOverLimit", "abort263", [](const Golden& g) { return g.plan.size(); }, false, true,
+     false},
+    // The first part reaches the file whole; the rest, written at the
+    // finish, is cut inside a row.
+    {"DetailCutAfterFirstPart", "abort263", [](const Golden&) { return std::size_t{70000}; }, false,
+     true, false},
+    // The limit falls in the detail report's second header, or on the last
+    // byte of the row before it, or right after that row.
+    {"DetailCutInHeader", "abort263", [](const Golden& g) { return second_detail_header(g) + 40; },
+     false, true, false},
+    {"DetailCutInRowBeforeHeader", "abort263",
+     [](const Golden& g) { return second_detail_header(g) - 1; }, false, true, false},
+    {"DetailCutAtRowBeforeHeader", "abort263", second_detail_header, false, true, false},
+    // Not even the first row fits: both files are left empty.
+    {"BothCutInFirstHeader", "n100", [](const Golden&) { return std::size_t{300}; }, false, false,
      false},
     // Only the last byte of the detail report, written at the finish, fails.
     {"DetailOneByteOver", "abort263", [](const Golden& g) { return g.detail.size() - 1; }, false,
@@ -99,6 +118,7 @@ TEST_P(ReportWriteFailureTest, FailedReportIsReportedNotAnnounced) {
   if (c.detail_blocked) fs::create_directory(dir.in_work(golden.detail_name));
   BatchOptions options;
   options.file_size_limit = c.limit(golden);
+  options.ignore_sigxfsz = false;
   const BatchResult run = run_without_terminal(dir, golden.answers, golden.args, options);
 
   const bool detail_open = !c.detail_blocked;
@@ -128,8 +148,8 @@ TEST_P(ReportWriteFailureTest, FailedReportIsReportedNotAnnounced) {
   EXPECT_EQ(run.err, errors);
   EXPECT_TRUE(same_bytes(run.out, expected_out));
 
-  // A report that fits is whole; a plan report that does not holds its whole
-  // rows that fitted, a detail report what fitted.
+  // A report that fits is whole; one that does not holds its whole rows
+  // that fitted.
   const std::optional<std::string> plan = read_file(dir.in_work(golden.plan_name));
   const std::optional<std::string> detail = read_file(dir.in_work(golden.detail_name));
   if (c.plan_written) {
@@ -144,7 +164,12 @@ TEST_P(ReportWriteFailureTest, FailedReportIsReportedNotAnnounced) {
     EXPECT_TRUE(same_bytes(*detail, golden.detail)) << golden.detail_name;
   } else if (detail_open) {
     ASSERT_TRUE(detail.has_value());
-    EXPECT_TRUE(same_bytes(*detail, golden.detail.substr(0, *options.file_size_limit)));
+    // Every row of the whole report is read as one: only its closing line
+    // break follows the last.
+    ASSERT_EQ(whole_detail_rows_prefix(golden.detail, golden.detail.size()).size(),
+              golden.detail.size() - 2);
+    EXPECT_TRUE(
+        same_bytes(*detail, whole_detail_rows_prefix(golden.detail, *options.file_size_limit)));
   }
 }
 

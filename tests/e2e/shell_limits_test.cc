@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/e2e/golden.h"
+#include "tests/e2e/report_lines.h"
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/shell_run.h"
 #include "tests/e2e/text_diff.h"
@@ -72,8 +73,9 @@ TEST(ShellLimitsTest, FileSizeLimitOfTheShellIsAFailedWrite) {
                              plan_written_lines(golden.plan_name) + std::string(kExitKey)));
   EXPECT_TRUE(
       same_bytes(read_file(dir.in_work(golden.plan_name)).value_or("(missing)"), golden.plan));
+  // The detail report is cut back to its last whole row within the limit.
   EXPECT_TRUE(same_bytes(read_file(dir.in_work(golden.detail_name)).value_or("(missing)"),
-                         golden.detail.substr(0, limit)));
+                         whole_detail_rows_prefix(golden.detail, limit)));
 }
 
 }  // namespace
