@@ -318,10 +318,10 @@ TEST(OcOutputFilesTest, FileThatCannotBeReplacedIsWrittenInPlace) {
 // by the signal. Before any file is written the signal ends the run at once,
 // before the summary.
 TEST(OcOutputFilesTest, EndingSignalLeavesNoTemporaryFileAndEndsTheRunByIt) {
-  // A lot of 10^7 items: its plan table takes about 190 MB, written over a
-  // good part of a second after a design of about as long.
+  // A lot of 10^7 items: the plan table of Wald's plan takes about 145 MB,
+  // written over a good part of a second after a design of about as long.
   const Args big = {"--design", "sprt",   "--k",    "0",    "--plan", "big.csv",
-                    "10000000", "100000", "110000", "0.95", "0.90"};
+                    "10000000", "100000", "200000", "0.95", "0.90"};
   struct Case {
     const char* label;
     int signal_number;
