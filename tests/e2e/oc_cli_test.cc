@@ -260,7 +260,8 @@ TEST(OcCliTest, LargeLotIsEvaluatedOnAGridAndNoProgressIsShownWithoutATerminal) 
 
   BatchOptions patient;
   patient.timeout_ms = 300000;
-  const BatchResult long_run = run_oc(dir, {"15000", "7400", "7500", "0.95", "0.90"}, patient);
+  const BatchResult long_run =
+      run_oc(dir, {"--design", "sprt", "15000", "7400", "7500", "0.95", "0.90"}, patient);
   EXPECT_EQ(long_run.status, 0);
   EXPECT_EQ(long_run.err, "");
 }

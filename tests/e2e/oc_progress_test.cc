@@ -25,12 +25,20 @@ std::string first_allowed_cpu() {
 
 TEST(OcProgressTest, LongRunShowsABarAtATerminal) {
   ScratchDir dir;
-  // Every k of a lot of 9000 whose K1 and K2 lie close, on one core: about
-  // three seconds of evaluation in an optimised build, however many cores
-  // the machine has.
+  // Every k of Wald's plan of a lot of 9000 whose K1 and K2 lie close, on
+  // one core: about three seconds of evaluation in an optimised build,
+  // however many cores the machine has.
   PtyOptions options;
   options.program = "/usr/bin/taskset";
-  options.args = {"-c",  first_allowed_cpu(), KESTOR_OC_BINARY, "9000", "4400", "4500", "0.95",
+  options.args = {"-c",
+                  first_allowed_cpu(),
+                  KESTOR_OC_BINARY,
+                  "--design",
+                  "sprt",
+                  "9000",
+                  "4400",
+                  "4500",
+                  "0.95",
                   "0.90"};
   PtySession s(dir.work(), options);
   ASSERT_TRUE(s.wait_for("] ", 60000));
