@@ -76,7 +76,8 @@ check_page() {
 
 # The installed kestor-oc $1: its version is the package's, the CSV header
 # that its page documents is the one it writes, and the example chart
-# installed in $2 is the chart it draws for that session.
+# installed in $2 is the chart it draws for that session, by the default
+# design.
 check_kestor_oc() {
   local bin=$1 docdir=$2
   local said
@@ -87,14 +88,18 @@ check_kestor_oc() {
   (cd "$dir" && "$bin" --csv oc.csv --svg oc.svg 100 2 10 0.95 0.90 >summary) ||
     fail "kestor-oc exited with $?"
   cmp -s "$dir/oc.svg" "$docdir/kestor-oc-example.svg" ||
-    fail "kestor-oc-example.svg is not the chart that kestor-oc draws for 100 2 10 0.95 0.90"
+    fail "kestor-oc-example.svg is not the chart that kestor-oc draws for 100 2 10 0.95 0.90 (default design)"
   local written documented
   written=$(head -n 1 "$dir/oc.csv" | tr -d '\r')
   documented=$(grep -m 1 -E '^ +k,p_' "$scratch/kestor-oc.txt" | tr -d ' ')
   [ -n "$written" ] && [ "$written" = "$documented" ] ||
     fail "kestor-oc writes the CSV header '$written', its page documents '$documented'"
-  grep -q '^The plan closes at sample size 53:' "$dir/summary" ||
-    fail "kestor-oc does not report the plan that closes at sample size 53"
+  # The default design's plan of this lot closes at 55 items, and no plan that
+  # meets its risks can have J below 23.4789.
+  grep -q '^The plan closes at sample size 55:' "$dir/summary" ||
+    fail "kestor-oc does not report the plan that closes at sample size 55"
+  grep -q 'no plan that meets these risks can have J below 23\.4789 ' "$dir/summary" ||
+    fail "kestor-oc does not report the bound J >= 23.4789"
 }
 
 # Every relative link of the installed documents in $1 names an installed file.
