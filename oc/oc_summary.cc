@@ -148,11 +148,16 @@ std::string certificate_text(const DesignedPlan& d, const OcSummary& s, MaxN::Ki
 
 std::string infeasible_text(const LotRun& lot) {
   const DesignedPlan& d = *lot.designed;
+  // Wald's truncated plan is searched down to the least M at which a closing
+  // row works; the other designs' searches find some M that works, which a
+  // smaller one may beat.
+  const char* found = d.kind == DesignKind::kSprt ? "the least largest sample size that works is"
+                                                  : "a largest sample size that works is";
   return formatted(
       "--max-n %d: no %s plan of at most %d items meets both risks of N = %d, K1 = %d, K2 = %d; "
-      "the least largest sample size that works is %d",
+      "%s %d",
       {*d.max_n, std::string(design_name(d.kind)).c_str(), *d.max_n, lot.params().N,
-       lot.params().K1, lot.params().K2, d.design.least_max_n});
+       lot.params().K1, lot.params().K2, found, d.design.least_max_n});
 }
 
 std::string summary_text(const LotRun& lot, MaxN::Kind asked) {

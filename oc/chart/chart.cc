@@ -24,13 +24,24 @@ double header(Svg& svg, const ChartInputs& in, int k_max) {
            formatted("Sequential plan for a lot of N = %d: H(1): k <= %d against H(2): k >= %d",
                      {params.N, params.K1, params.K2}),
            "start", " font-size=\"16\" font-weight=\"bold\"");
+  // Wald's limits are the rule of kestor's plan and of the sprt design;
+  // another design is named with the most items it inspects.
+  std::string rule;
+  if (in.designed == nullptr || in.designed->kind == DesignKind::kSprt) {
+    rule = formatted(
+        "reject K1 when SPR >= %s, accept K1 when SPR <= %s.",
+        {figure_text(params.reject_limit, 6).c_str(), figure_text(params.accept_limit, 6).c_str()});
+  } else {
+    rule = "design " + std::string(design_name(in.designed->kind));
+    rule += in.designed->max_n ? formatted(", at most %d items.", {*in.designed->max_n})
+                               : std::string(", with no bound on the items.");
+  }
   svg.text(kPlotLeft, 54,
            formatted(
-               "1-alpha = %s, 1-beta = %s: reject K1 when SPR >= %s, accept K1 when SPR <= %s.",
+               "1-alpha = %s, 1-beta = %s: %s",
                {unless_hidden(chart_number(params.one_minus_alpha), params.one_minus_alpha).c_str(),
                 unless_hidden(chart_number(params.one_minus_beta), params.one_minus_beta).c_str(),
-                figure_text(params.reject_limit, 6).c_str(),
-                figure_text(params.accept_limit, 6).c_str()}),
+                rule.c_str()}),
            "start", " font-size=\"12.5\"");
   svg.text(kPlotLeft, 72, design_outcome(in.design, OutcomeForm::kBrief), "start",
            " font-size=\"12.5\"");
@@ -154,6 +165,7 @@ Chart oc_chart(const OcRun& run) {
   const Evaluation& evaluation = run.lot.evaluation;
   return oc_chart({.params = run.lot.params(),
                    .design = run.lot.design,
+                   .designed = run.lot.designed ? &*run.lot.designed : nullptr,
                    .points = evaluation.points,
                    .summary = evaluation.summary,
                    .verdict = evaluation.verdict,

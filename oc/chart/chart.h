@@ -30,6 +30,8 @@ namespace kestor {
 struct ChartInputs {
   const LotParameters& params;
   const PlanDesign& design;
+  /// How the exact engine designed it; null for kestor's own search.
+  const DesignedPlan* designed = nullptr;
   /// The plan's evaluation, by strictly rising k, K1 and K2 among them.
   const std::vector<OcPoint>& points;
   const OcSummary& summary;    ///< summarize_oc() of the points.
