@@ -367,6 +367,10 @@ class MultiplierSearch {
   Multipliers bound_at;
   Multipliers at;  ///< Where the search ended.
   int64_t passes = 0;
+  /// No further round of the search starts once this many passes have run:
+  /// the best multipliers met by then still give a certificate, only a
+  /// lower one.
+  int64_t pass_budget = std::numeric_limits<int64_t>::max();
   /// The best few plans met that meet both risks, by rising J.
   struct Candidate {
     SamplingPlan plan;
@@ -525,7 +529,7 @@ std::optional<double> MultiplierSearch::least(int which, Multipliers m, double s
 
 bool MultiplierSearch::run(Multipliers start) {
   Multipliers m = start;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 60 && passes < pass_budget; ++round) {
     const Multipliers before = m;
     const double step = round == 0 ? 4.0 : 1.25;
     const std::optional<double> l1 = least(0, m, step);
@@ -1016,10 +1020,20 @@ JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers sta
   JBound result;
   result.j = -kInfinity;
   LagrangeDp dp(params);
+  // The work of the certificate is held to about kBoundWork states of
+  // passes, so that a lot whose plans run long (K1 and K2 close together)
+  // gets its bound in seconds: a weaker bound, never a false one. A pass
+  // visits about horizon times the band's width, some tens of counts near
+  // the single plan's acceptance number.
+  constexpr int64_t kBoundWork = 2'000'000'000;
+  const int64_t band = std::max<int64_t>(16, 4 * static_cast<int64_t>(std::sqrt(single + 1.0)));
+  int64_t work = 0;
   for (;;) {
     const bool open_end = horizon < max_n;
     MultiplierSearch search(params, dp, horizon, open_end, false);
+    search.pass_budget = std::max<int64_t>(8, (kBoundWork - work) / (horizon * band));
     search.run(start);
+    work += search.passes * int64_t{horizon} * band;
     result.passes += search.passes;
     if (search.bound > result.j) {
       result.j = search.bound;
@@ -1032,6 +1046,7 @@ JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers sta
     ++result.passes;
     const double above = certificate(closed.any, search.bound_at, params, horizon);
     if (above - search.bound <= 1e-6 * (1.0 + std::fabs(search.bound))) break;
+    if (work >= kBoundWork) break;
     horizon = static_cast<int32_t>(std::min<int64_t>(max_n, 3 * static_cast<int64_t>(horizon) / 2));
   }
   return result;
