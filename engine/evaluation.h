@@ -35,6 +35,10 @@ struct OcSummary {
   /// How many values of k the largest ASN and the AOQL are taken over.
   std::size_t lots = 0;
   bool every_k = false;  ///< True iff those are every k = 0..N.
+  /// How many of the k evaluated stopped their walk below kUndecidedCut,
+  /// and the largest probability left undecided so (counted as undecided).
+  std::size_t cut_lots = 0;
+  double cut_mass = 0.0;
 };
 
 /// REQUIRES: the points' k rise strictly and include K1 and K2.

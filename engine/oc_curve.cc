@@ -183,8 +183,9 @@ class Kernel {
   int64_t M_ = 0, k_ = 0, m_ = 0, lo_ = 0;
 };
 
-/// How far past the rejection number the kernels look for the tails.
-constexpr int64_t kTailCounts = 32;
+/// How far past the rejection number the kernels look for the tails at
+/// first; four times as far each time a tail has not settled there.
+constexpr int64_t kFirstTail = 4;
 
 /// For each open count d = lo..hi with p[d] > 0: P(d -> below `first`) into
 /// below[d - lo] and P(d -> `first` or more) into above[d - lo]; the second
@@ -249,14 +250,12 @@ Move take_run(const double* p, int64_t lo, int64_t hi, int64_t n, int64_t m, int
   m = std::min(m, M - (k - lo) - 1);
   const int64_t width = hi - lo + 1;
   const bool rejects = reject_from != std::numeric_limits<int64_t>::max();
-  auto reach = [&](int64_t draws) {
-    const int64_t end = std::min(k, hi + draws);
-    return rejects ? std::min(end, reject_from + kTailCounts) : end;
-  };
   // A walk draw by draw costs about m * width; the move a product of
   // min(m, k - lo) ratios and two kernels of width * columns.
   auto worth = [&](int64_t draws) {
-    const int64_t kernels = 2 * width * (reach(draws) - lo + 2);
+    const int64_t end = std::min(k, hi + draws);
+    const int64_t top = rejects ? std::min(end, reject_from + kFirstTail) : end;
+    const int64_t kernels = 2 * width * (top - lo + 2);
     return draws >= 2 && draws * width > 2 * (std::min(draws, k - lo) + 2 * kernels + 64);
   };
   if (!worth(m)) return {};
@@ -269,25 +268,37 @@ Move take_run(const double* p, int64_t lo, int64_t hi, int64_t n, int64_t m, int
   }
   const double h00 = std::ldexp(value, exponent);
   const int64_t end = std::min(k, hi + m);
-  const int64_t top = reach(m);
   const int64_t new_hi = std::min(reject_from - 1, end);
   std::vector<double>* v = workspace.move;
   Kernel kernel(v[0], v[1], v[2]);
-  if (!kernel.make(M, k, m, lo, hi, top, h00)) return {};
+  // The kernel over the columns up to `first` + tail and the split of its
+  // rows at `first`, the tail widened until every row's settles.
+  auto split = [&](Kernel& law, int64_t law_M, int64_t law_k, int64_t draws, double law_h00,
+                   int64_t first, int64_t law_end, std::vector<double>& below,
+                   std::vector<double>& above) {
+    for (int64_t tail = kFirstTail;; tail *= 4) {
+      const int64_t top = std::min(law_end, first + tail);
+      if (!law.make(law_M, law_k, draws, lo, hi, std::max(top, new_hi), law_h00)) return false;
+      if (split_rows(law, p, lo, hi, first, law_end, below, above)) return true;
+      if (top >= law_end) return false;
+    }
+  };
   Move move;
-  if (rejects) {
-    if (!split_rows(kernel, p, lo, hi, reject_from, end, v[6], v[7])) return {};
+  if (!rejects) {
+    if (!kernel.make(M, k, m, lo, hi, new_hi, h00)) return {};
+  } else {
+    if (!split(kernel, M, k, m, h00, reject_from, end, v[6], v[7])) return {};
     // The draw at which a count reaches the rejection number: X* of m + 1
     // draws from M + 1 items, k + 1 - d nonconforming, against
     // reject_from + 1.
     Kernel star(v[3], v[4], v[5]);
-    const int64_t star_end = std::min(k + 1, hi + m + 1);
-    const int64_t star_top = std::min(star_end, reject_from + 1 + kTailCounts);
     const double star_h00 =
         h00 * (static_cast<double>(M - k + lo - m) / static_cast<double>(M + 1));
     if (star_h00 < 1.0 / kFactorRange) return {};
-    if (!star.make(M + 1, k + 1, m + 1, lo, hi, star_top, star_h00)) return {};
-    if (!split_rows(star, p, lo, hi, reject_from + 1, star_end, v[8], v[9])) return {};
+    if (!split(star, M + 1, k + 1, m + 1, star_h00, reject_from + 1, std::min(k + 1, hi + m + 1),
+               v[8], v[9])) {
+      return {};
+    }
     const std::vector<double>& above = v[7];
     const std::vector<double>& star_above = v[9];
     for (int64_t d = lo; d <= hi; ++d) {

@@ -108,6 +108,13 @@ std::string summary_text(const LotParameters& p, const PlanDesign& design, const
         "every k = 0..%d.\n",
         {static_cast<int64_t>(s.lots), p.N});
   }
+  if (s.cut_lots > 0) {
+    text += formatted(
+        "At %d of the values of k the evaluation stopped once less than %g of the lot's "
+        "probability was still undecided (at most %.3g); that probability counts as "
+        "undecided.\n",
+        {static_cast<int64_t>(s.cut_lots), kUndecidedCut, s.cut_mass});
+  }
   return text;
 }
 
