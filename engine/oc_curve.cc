@@ -258,10 +258,23 @@ Move take_run(const double* p, int64_t lo, int64_t hi, int64_t n, int64_t m, int
     const int64_t kernels = 2 * width * (top - lo + 2);
     return draws >= 2 && draws * width > 2 * (std::min(draws, k - lo) + 2 * kernels + 64);
   };
+  // Every open count keeps at least the chance H(m, 0) of the lowest, so the
+  // open probability after the move is at least its probability before
+  // times H(m, 0). That factor is kept above 2^-300, for the kernels'
+  // range, and above 2^-1000 over the open probability, so that what is left
+  // open stays a normal double that the cut counts rather than an underflow
+  // to 0. H(m, 0) <= (1 - K / M)^m: the move is first cut to where that bound
+  // stays in range, then halved while the product itself falls short.
+  double open = 0.0;
+  for (int64_t d = lo; d <= hi; ++d) open += p[d];
+  const double budget = std::min(300.0, std::log2(open) + 1000.0);
+  if (!(budget >= 1.0)) return {};
+  const double halvings = -std::log2(1.0 - static_cast<double>(k - lo) / static_cast<double>(M));
+  if (static_cast<double>(m) * halvings > budget) m = static_cast<int64_t>(budget / halvings);
   if (!worth(m)) return {};
   int exponent = 0;
   double value = all_conforming(M, k - lo, m, exponent);
-  while (exponent < -300) {
+  while (exponent < -budget) {
     m /= 2;
     if (!worth(m)) return {};
     value = all_conforming(M, k - lo, m, exponent);
@@ -379,14 +392,15 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   const bool shortcuts = N > shortcuts_above;
   workspace.moves = 0;
   const std::vector<PlanRow>& steps = plan.steps();
-  std::size_t run = 0;  // the step of the sample size after the last judged
+  std::size_t run = 0;                    // the step of the sample size after the last judged
+  std::size_t failed_run = steps.size();  // a run no move could take
   PlanCursor cursor(plan);
   for (int64_t n = 0; n < last && live;) {
     if (shortcuts && n >= 2) {
       // The run of sample sizes n + 1.. with the numbers of n: the open
       // counts already lie between them.
       while (run + 1 < steps.size() && steps[run + 1].n <= n + 1) ++run;
-      if (steps[run].n <= n) {
+      if (steps[run].n <= n && run != failed_run) {
         const int64_t run_end = run + 1 < steps.size() ? steps[run + 1].n - 1 : last;
         const Move move = take_run(now - base, lo, hi, n, run_end - n, N, k,
                                    steps[run].rejects_from(), workspace, workspace.after);
@@ -406,6 +420,9 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
           if (live && cut(n)) live = false;
           continue;
         }
+        // The rest of the run is walked draw by draw: a shorter move would
+        // not be taken either.
+        failed_run = run;
       }
     }
     // Draw item n + 1 out of the `left` items, of which k - d are

@@ -485,8 +485,9 @@ TEST(OcCurveTest, WalkStopsBelowTheCutAndCountsTheRestAsUndecided) {
   // the first sample size it looks where the open probability is below the
   // cut; a walk without the shortcuts carries it to 0 by underflow.
   // At the largest lot with k = 1000 the run of 2 * 10^9 sample sizes is
-  // taken in moves, each as long as its factors stay in range, and the walk
-  // stops after the move that takes the open probability below the cut.
+  // taken in moves, each as long as its factors stay in range and what it
+  // leaves open a normal double, and the walk stops after the move that takes
+  // the open probability below the cut.
   struct Case {
     int32_t N, k, last;
     int64_t shortcuts_above;
@@ -504,9 +505,7 @@ TEST(OcCurveTest, WalkStopsBelowTheCutAndCountsTheRestAsUndecided) {
     const double open = none_drawn(c.N, c.k, got.cut_at).get_d();
     EXPECT_GT(open, 0.0);
     EXPECT_LT(open, kUndecidedCut);
-    // To rounding, which below 2^-1022 is a few multiples of the smallest
-    // double.
-    EXPECT_NEAR(got.cut_mass, open, 1e-12 * open + 1e-322);
+    EXPECT_NEAR(got.cut_mass, open, 1e-12 * open);
     // The open probability counts as undecided and bounds what the rest of
     // the walk would have rejected.
     EXPECT_EQ(got.p_undecided, got.cut_mass);
