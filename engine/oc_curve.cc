@@ -183,9 +183,10 @@ class Kernel {
   int64_t M_ = 0, k_ = 0, m_ = 0, lo_ = 0;
 };
 
-/// How far past the rejection number the kernels look for the tails at
-/// first; four times as far each time a tail has not settled there.
-constexpr int64_t kFirstTail = 4;
+/// How far past the rejection number the kernels look for the tails at a
+/// lot's first move; twice as far each time a tail has not settled there.
+/// Each later move starts from what settled the move before, a little less.
+constexpr int64_t kFirstTail = 8;
 
 /// For each open count d = lo..hi with p[d] > 0: P(d -> below `first`) into
 /// below[d - lo] and P(d -> `first` or more) into above[d - lo]; the second
@@ -288,11 +289,14 @@ Move take_run(const double* p, int64_t lo, int64_t hi, int64_t n, int64_t m, int
   // rows at `first`, the tail widened until every row's settles.
   auto split = [&](Kernel& law, int64_t law_M, int64_t law_k, int64_t draws, double law_h00,
                    int64_t first, int64_t law_end, std::vector<double>& below,
-                   std::vector<double>& above) {
-    for (int64_t tail = kFirstTail;; tail *= 4) {
+                   std::vector<double>& above, int64_t& hint) {
+    for (int64_t tail = hint;; tail *= 2) {
       const int64_t top = std::min(law_end, first + tail);
       if (!law.make(law_M, law_k, draws, lo, hi, std::max(top, new_hi), law_h00)) return false;
-      if (split_rows(law, p, lo, hi, first, law_end, below, above)) return true;
+      if (split_rows(law, p, lo, hi, first, law_end, below, above)) {
+        hint = tail == hint ? std::max(kFirstTail, tail - tail / 8) : tail;
+        return true;
+      }
       if (top >= law_end) return false;
     }
   };
@@ -300,7 +304,7 @@ Move take_run(const double* p, int64_t lo, int64_t hi, int64_t n, int64_t m, int
   if (!rejects) {
     if (!kernel.make(M, k, m, lo, hi, new_hi, h00)) return {};
   } else {
-    if (!split(kernel, M, k, m, h00, reject_from, end, v[6], v[7])) return {};
+    if (!split(kernel, M, k, m, h00, reject_from, end, v[6], v[7], workspace.tails[0])) return {};
     // The draw at which a count reaches the rejection number: X* of m + 1
     // draws from M + 1 items, k + 1 - d nonconforming, against
     // reject_from + 1.
@@ -309,7 +313,7 @@ Move take_run(const double* p, int64_t lo, int64_t hi, int64_t n, int64_t m, int
         h00 * (static_cast<double>(M - k + lo - m) / static_cast<double>(M + 1));
     if (star_h00 < 1.0 / kFactorRange) return {};
     if (!split(star, M + 1, k + 1, m + 1, star_h00, reject_from + 1, std::min(k + 1, hi + m + 1),
-               v[8], v[9])) {
+               v[8], v[9], workspace.tails[1])) {
       return {};
     }
     const std::vector<double>& above = v[7];
@@ -391,6 +395,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
 
   const bool shortcuts = N > shortcuts_above;
   workspace.moves = 0;
+  workspace.tails[0] = workspace.tails[1] = kFirstTail;
   const std::vector<PlanRow>& steps = plan.steps();
   std::size_t run = 0;                    // the step of the sample size after the last judged
   std::size_t failed_run = steps.size();  // a run no move could take

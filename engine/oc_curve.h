@@ -105,6 +105,8 @@ struct OcWorkspace {
   /// same for the law of the draws that reach the rejection number, and the
   /// chances of each open count to stay below it or reach it in each law.
   std::vector<double> move[10];
+  /// How far past the rejection number the last move's tails reached.
+  int64_t tails[2] = {0, 0};
   /// How many runs of sample sizes the last evaluate_lot() took in one move.
   std::size_t moves = 0;
 };

@@ -111,7 +111,7 @@ std::string summary_text(const LotParameters& p, const PlanDesign& design, const
   if (s.cut_lots > 0) {
     text += formatted(
         "At %d of the values of k the evaluation stopped once less than %g of the lot's "
-        "probability was still undecided (at most %.3g); that probability counts as "
+        "probability was still undecided (at most %.6g); that probability counts as "
         "undecided.\n",
         {static_cast<int64_t>(s.cut_lots), kUndecidedCut, s.cut_mass});
   }
