@@ -10,12 +10,37 @@
 //                         K1 = 100 against K2 = 300 worked out in double
 //                         logarithms, which closes only at sample size 19745.
 // The argument is the thread count; 0 means one per core.
+//
+// And one lot of N = 2^31 - 1 walked both ways, side by side: draw by draw
+// as every lot of at most 2^20 items is (plain_ms), and with the shortcuts of
+// the larger lots, runs of equal numbers in one move and the stop below
+// 1e-300 undecided (shortcuts_ms, the benchmark's own time, the mean of as
+// many walks as fit in 50 ms); `speedup` is their ratio, `moves` the runs
+// taken in one move.
+//
+//   BM_LargestLot/flat_k<k>  the shape of the plan of K1 = 1, K2 = 2: a run
+//                            rejecting at 2 nonconforming items, one accepting
+//                            at 0 as well, then the close, cut to 5 * 10^7
+//                            sample sizes (the whole plan has 2 * 10^9).
+//   BM_LargestLot/band_k<k>  Wald's plan of K1 = 10^6, K2 = 1.1 * 10^6, whose
+//                            numbers change every thousand sample sizes or so
+//                            around a band of about sixty open counts, cut to
+//                            2 * 10^7 sample sizes.
+//   BM_LargestLot/far_k<k>   a lot far from K1 and K2 on the flat plan: its
+//                            open probability falls below 1e-300 within 10^6
+//                            items, then the plain walk carries a subnormal
+//                            remainder to the end of a plan of 10^7.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "engine/classic_design.h"
+#include "engine/corrections.h"
 #include "engine/oc_curve.h"
+#include "engine/wald_plan.h"
 #include "tests/support/test_support.h"
 
 namespace kestor {
@@ -96,6 +121,79 @@ BENCHMARK(BM_EvaluateLongPlan)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+constexpr int32_t kLargest = 2147483647;
+
+/// The plan of K1 = 1, K2 = 2 in shape, with its runs shortened to `last`.
+SamplingPlan flat_plan(int32_t last) {
+  SamplingPlan plan(kLargest);
+  plan.append_through(last / 10 * 8, {0, std::nullopt, 2});
+  plan.append_through(last / 10 * 9, {0, 0, 2});
+  plan.append_through(last, {0, 1, 2});
+  return plan;
+}
+
+SamplingPlan band_plan() {
+  const LotParameters p = corrected_parameters({kLargest, 1000000, 1100000, 0.95, 0.90}).params;
+  return wald_plan(wald_lines(p), kLargest, 20000000);
+}
+
+void BM_LargestLot(benchmark::State& state, const SamplingPlan* plan, int32_t k) {
+  using Clock = std::chrono::steady_clock;
+  OcWorkspace workspace;
+  double plain_ms = 0.0;
+  double shortcuts_ms = 0.0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(
+        evaluate_lot(*plan, k, workspace, std::numeric_limits<int64_t>::max()).asn);
+    const auto middle = Clock::now();
+    // The shortcuts' walk again and again for 50 ms, as one may take
+    // microseconds.
+    int64_t repeats = 0;
+    auto end = middle;
+    do {
+      benchmark::DoNotOptimize(evaluate_lot(*plan, k, workspace).asn);
+      ++repeats;
+      end = Clock::now();
+    } while (end - middle < std::chrono::milliseconds(50));
+    const double shortcuts =
+        std::chrono::duration<double>(end - middle).count() / static_cast<double>(repeats);
+    plain_ms += 1e3 * std::chrono::duration<double>(middle - start).count();
+    shortcuts_ms += 1e3 * shortcuts;
+    state.SetIterationTime(shortcuts);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = plain_ms / runs;
+  state.counters["shortcuts_ms"] = shortcuts_ms / runs;
+  state.counters["speedup"] = plain_ms / shortcuts_ms;
+  state.counters["moves"] = static_cast<double>(workspace.moves);
+}
+
+const SamplingPlan kFlat = flat_plan(50000000);
+const SamplingPlan kBand = band_plan();
+const SamplingPlan kShortFlat = flat_plan(10000000);
+
+BENCHMARK_CAPTURE(BM_LargestLot, flat_k2, &kFlat, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_LargestLot, flat_k52, &kFlat, 52)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_LargestLot, band_k1000000, &kBand, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_LargestLot, band_k1100000, &kBand, 1100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_LargestLot, far_k2000000, &kShortFlat, 2000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace kestor

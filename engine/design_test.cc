@@ -77,7 +77,9 @@ TEST(DesignTest, TinyLotsAgainstEveryPlan) {
                      << " " << kind_name(kind) << " M=" << (M ? *M : 0));
         const DesignedPlan d = design_plan(p, request(kind, M));
         const mpq_class within = M ? testing::least_j(p, *M) : all;
-        if (all >= 0) EXPECT_LE(d.certificate.all_plans, all.get_d() + 1e-12);
+        if (all >= 0) {
+          EXPECT_LE(d.certificate.all_plans, all.get_d() + 1e-12);
+        }
         if (M && within >= 0) {
           ASSERT_TRUE(d.certificate.within_max_n);
           EXPECT_LE(*d.certificate.within_max_n, within.get_d() + 1e-12);
@@ -85,13 +87,17 @@ TEST(DesignTest, TinyLotsAgainstEveryPlan) {
         if (d.design.end == DesignEnd::kInfeasible) {
           // Only a bound that no plan of any design meets leaves the least-items design without
           // one.
-          if (kind == DesignKind::kOptimal) EXPECT_LT(within, 0);
+          if (kind == DesignKind::kOptimal) {
+            EXPECT_LT(within, 0);
+          }
           continue;
         }
         ++designs;
         const SamplingPlan& plan = d.design.plan;
         ASSERT_TRUE(plan.complete());
-        if (M) EXPECT_LE(plan.last_sample_size(), *M);
+        if (M) {
+          EXPECT_LE(plan.last_sample_size(), *M);
+        }
         const testing::Counts one = testing::exact_counts(plan, p.K1);
         const testing::Counts two = testing::exact_counts(plan, p.K2);
         const bool alpha = one.reject <= testing::risk_limit(p.one_minus_alpha, p.N);
@@ -117,7 +123,9 @@ TEST(DesignTest, TinyLotsAgainstEveryPlan) {
         EXPECT_TRUE(alpha && beta);
         EXPECT_GE(j, within);
         // The design walks every plan of a lot this small: the least J.
-        if (kind == DesignKind::kOptimal) EXPECT_EQ(j, within);
+        if (kind == DesignKind::kOptimal) {
+          EXPECT_EQ(j, within);
+        }
       }
     }
   }
@@ -293,7 +301,9 @@ TEST(DesignTest, EverydayLotsReachTheirFigures) {
     EXPECT_LE(optimal.j, 1.015 * all);
     EXPECT_LE(*optimal.certificate.within_max_n, optimal.j);
     EXPECT_LE(all, *optimal.certificate.within_max_n + 1e-9);
-    if (same_m.design.end != DesignEnd::kInfeasible) EXPECT_LE(optimal.j, same_m.j);
+    if (same_m.design.end != DesignEnd::kInfeasible) {
+      EXPECT_LE(optimal.j, same_m.j);
+    }
     EXPECT_LE(calibrated.j, 1.03 * calibrated.certificate.all_plans);
     EXPECT_NEAR(calibrated.certificate.all_plans, all, 1e-6 * all);
     for (const DesignedPlan* d : {&optimal, &calibrated}) {

@@ -176,6 +176,11 @@ OcSummary summarize_oc(const LotParameters& params, std::span<const OcPoint> poi
   };
   first_largest(&OcPoint::asn, s.max_asn, s.max_asn_k);
   first_largest(&OcPoint::aoq, s.aoql, s.aoql_k);
+  for (const OcPoint& point : points) {
+    if (point.cut_at == 0) continue;
+    ++s.cut_lots;
+    s.cut_mass = std::max(s.cut_mass, point.cut_mass);
+  }
   s.lots = points.size();
   s.every_k = points.size() == static_cast<std::size_t>(params.N) + 1;
   return s;

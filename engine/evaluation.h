@@ -55,6 +55,10 @@ struct OcSummary {
   LargestSearch aoql_search = LargestSearch::kOverPoints;
   /// The further values of k that the refinement evaluated, for both.
   std::size_t refined_lots = 0;
+  /// How many of the k evaluated stopped their walk below kUndecidedCut,
+  /// and the largest probability left undecided so (counted as undecided).
+  std::size_t cut_lots = 0;
+  double cut_mass = 0.0;
 };
 
 /// REQUIRES: the points' k rise strictly and include K1 and K2.

@@ -179,5 +179,38 @@ TEST(EvaluationTest, RefinementFollowsTheValuesPastTheGridAndStopsAtItsLimit) {
   }
 }
 
+TEST(EvaluationTest, WalksStoppedBelowTheCutCountAsUndecided) {
+  // A lot of 2^21 items whose plan rejects at the first nonconforming item
+  // and closes at sample size 2^20 accepting none: k = 0, 1 and 2 keep an
+  // open chance of a fair fraction to the end, where it is decided; with
+  // k = 2000 or 50000 less than 1e-300 is left open long before the end
+  // (after about 6 * 10^5 and 3 * 10^4 items), where the walk stops.
+  const LotParameters p = corrected_parameters({2097152, 1, 2, 0.95, 0.90}).params;
+  SamplingPlan plan(p.N);
+  plan.append_through((1 << 20) - 1, {0, std::nullopt, 1});
+  plan.append_through(1 << 20, {0, 0, 1});
+  const Evaluation e = evaluate_plan(p, plan, std::vector<int32_t>{0, 1, 2, 2000, 50000}, 2);
+  double largest = 0.0;
+  int32_t largest_k = 0;
+  for (const OcPoint& point : e.points) {
+    SCOPED_TRACE(point.k);
+    EXPECT_EQ(point.cut_at > 0, point.k >= 2000);
+    EXPECT_EQ(point.p_undecided, point.cut_mass);
+    if (point.cut_mass > largest) {
+      largest = point.cut_mass;
+      largest_k = point.k;
+    }
+  }
+  EXPECT_EQ(e.summary.cut_lots, 2u);
+  EXPECT_EQ(e.summary.cut_mass, largest);
+  EXPECT_GT(largest, 0.0);
+  EXPECT_LT(largest, kUndecidedCut);
+  // The verdict counts that probability as undecided, under its own rule:
+  // far below the tolerance, it is no shortfall.
+  EXPECT_EQ(e.verdict.largest_undecided, largest);
+  EXPECT_EQ(e.verdict.largest_undecided_k, largest_k);
+  EXPECT_FALSE(e.verdict.undecided);
+}
+
 }  // namespace
 }  // namespace kestor

@@ -7,9 +7,26 @@
 // count: accept when d is at most its acceptance number, otherwise reject
 // when d is at least its rejection number, otherwise go on. The recursion
 // carries the probability of every undecided state (n, d) forward in double
-// precision; nothing is simulated, and only states whose probability has
-// underflowed to 0 are dropped. The memory a lot takes is the plan's widest
-// window of undecided counts, whatever the lot size.
+// precision; nothing is simulated. The memory a lot takes is the plan's
+// widest window of undecided counts, whatever the lot size.
+//
+// Lots of more than 2^20 items (kShortcutsAbove; a lot of 2^31 - 1 items
+// may walk 10^9 sample sizes) take two shortcuts, and only they, so that
+// every smaller lot is worked out as it always was:
+//  - a run of sample sizes with the same numbers is taken in one move where
+//    that is cheaper than draw by draw: within such a run no open count can
+//    accept (counts only rise), so the counts it reaches follow the
+//    hypergeometric law of the run's draws, and those that reach the
+//    rejection number are rejected at the sample size where the negative
+//    hypergeometric law puts them;
+//  - the walk stops once less than kUndecidedCut of the lot's probability is
+//    left undecided, and that probability counts as undecided: it bounds all
+//    that the rest of the walk could still accept or reject. Without the cut
+//    a lot far from K1 and K2 would carry a subnormal probability, which no
+//    longer shrinks by rounding, to the plan's last sample size at a hundred
+//    times the cost of a draw.
+// Apart from those, only states whose probability has underflowed to 0 are
+// dropped.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +59,18 @@ struct OcPoint {
   /// Average total inspection: items inspected in accepted lots plus N for
   /// rejected and undecided lots.
   double ati = 0.0;
+  /// The sample size after which the walk stopped with less than
+  /// kUndecidedCut of the probability undecided, short of the plan's last
+  /// sample size; 0 when it did not stop short.
+  int32_t cut_at = 0;
+  /// The probability left undecided there, part of p_undecided.
+  double cut_mass = 0.0;
 };
+
+/// The undecided probability below which a long walk stops.
+inline constexpr double kUndecidedCut = 1e-300;
+/// The lot size above which a walk takes its shortcuts.
+inline constexpr int64_t kShortcutsAbove = int64_t{1} << 20;
 
 /// What an evaluation gathers for one lot over the runs that end each way,
 /// from which every figure of its OcPoint follows.
@@ -56,6 +84,8 @@ struct LotOutcome {
   double decided_items = 0.0;
   double accept_items = 0.0;     ///< E[n on acceptance].
   double accept_outgoing = 0.0;  ///< E[k - d on acceptance].
+  int32_t cut_at = 0;            ///< As OcPoint::cut_at.
+  double cut_mass = 0.0;         ///< As OcPoint::cut_mass, part of `undecided`.
 };
 
 /// The OcPoint of `outcome` for a lot of `lot_size` items under a plan whose
@@ -65,10 +95,20 @@ OcPoint oc_point(const LotOutcome& outcome, int64_t lot_size, int32_t last_sampl
 
 /// Scratch storage of evaluate_lot(), reused from one k to the next: the
 /// probabilities of the undecided counts before and after a draw, each as
-/// long as the widest window of undecided counts met so far plus two.
+/// long as the widest window of undecided counts met so far plus two, and the
+/// factors and sums of a move over a run of sample sizes, as long as the
+/// window plus a few dozen counts.
 struct OcWorkspace {
   std::vector<double> before;
   std::vector<double> after;
+  /// The factors of the law of a move's counts (rows, columns, spread), the
+  /// same for the law of the draws that reach the rejection number, and the
+  /// chances of each open count to stay below it or reach it in each law.
+  std::vector<double> move[10];
+  /// How far past the rejection number the last move's tails reached.
+  int64_t tails[2] = {0, 0};
+  /// How many runs of sample sizes the last evaluate_lot() took in one move.
+  std::size_t moves = 0;
 };
 
 /// Called by evaluate_oc() on its calling thread after each block of lots it
@@ -76,9 +116,12 @@ struct OcWorkspace {
 /// with the number of lots done and the number asked for.
 using EvaluationProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-/// Evaluates the plan for a lot holding `k` nonconforming items.
+/// Evaluates the plan for a lot holding `k` nonconforming items, with the
+/// shortcuts iff the lot has more than `shortcuts_above` items
+/// (kShortcutsAbove unless a test moves it).
 /// REQUIRES: 0 <= k <= plan.lot_size(), plan.last_sample_size() <= plan.lot_size().
-OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace);
+OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace,
+                     int64_t shortcuts_above = kShortcutsAbove);
 
 /// Evaluates the plan for each k of `ks`; element i belongs to ks[i]. The
 /// lots are shared out over `threads` threads (0: one per core); the result

@@ -89,17 +89,64 @@ std::vector<OcPoint> brute_force(const SamplingPlan& plan) {
   return result;
 }
 
-/// The exact rational recursion, in the figures of an OcPoint.
-OcPoint exact_recursion(const SamplingPlan& plan, int k) {
-  const testing::ExactOc e = testing::exact_oc(plan, k);
-  const int N = plan.lot_size();
+/// The recursion over every state (n, d), 0 <= d <= n, in exact rationals,
+/// through sample size `stop_at` (the plan's last when 0): what is open
+/// there counts as undecided, as the evaluation counts it.
+OcPoint exact_recursion(const SamplingPlan& plan, int64_t k, int stop_at = 0) {
+  const int64_t N = plan.lot_size();
+  const int last = plan.last_sample_size();
+  const int end = stop_at == 0 ? last : stop_at;
+  std::vector<mpq_class> open(1, mpq_class(1));
+  mpq_class accept, reject, items_accepted, items_rejected, outgoing;
+  auto q = [](int64_t numerator, int64_t denominator) {
+    mpq_class r;
+    mpz_class top, bottom;
+    mpz_set_si(top.get_mpz_t(), numerator);
+    mpz_set_si(bottom.get_mpz_t(), denominator);
+    r = mpq_class(top, bottom);
+    r.canonicalize();
+    return r;
+  };
+  for (int n = 0; n < end; ++n) {
+    std::vector<mpq_class> next(n + 2);
+    for (int d = 0; d <= n; ++d) {
+      if (open[d] == 0) continue;
+      if (k - d > 0) next[d + 1] += open[d] * q(k - d, N - n);
+      if (N - n - (k - d) > 0) next[d] += open[d] * q(N - n - (k - d), N - n);
+    }
+    const int size = n + 1;
+    if (size >= 2) {
+      const PlanRow row = plan.row(size);
+      for (int d = 0; d <= size; ++d) {
+        if (next[d] == 0) continue;
+        switch (judge(row, d)) {
+          case Verdict::kAccept:
+            accept += next[d];
+            items_accepted += next[d] * size;
+            outgoing += next[d] * (k - d);
+            next[d] = 0;
+            break;
+          case Verdict::kReject:
+            reject += next[d];
+            items_rejected += next[d] * size;
+            next[d] = 0;
+            break;
+          case Verdict::kGoOn:
+            break;
+        }
+      }
+    }
+    open = std::move(next);
+  }
+  mpq_class undecided;
+  for (const mpq_class& m : open) undecided += m;
   OcPoint p;
-  p.p_accept = e.accept.get_d();
-  p.p_reject = e.reject.get_d();
-  p.p_undecided = e.undecided.get_d();
-  p.asn = e.asn.get_d();
-  p.aoq = mpq_class(e.outgoing / N).get_d();
-  p.ati = mpq_class(e.items_accepted + (e.reject + e.undecided) * N).get_d();
+  p.p_accept = accept.get_d();
+  p.p_reject = reject.get_d();
+  p.p_undecided = undecided.get_d();
+  p.asn = mpq_class(items_accepted + items_rejected + undecided * last).get_d();
+  p.aoq = mpq_class(outgoing / N).get_d();
+  p.ati = mpq_class(items_accepted + (reject + undecided) * N).get_d();
   return p;
 }
 
@@ -326,6 +373,161 @@ TEST(OcCurveTest, ThreadCountDoesNotChangeTheResult) {
       ASSERT_EQ(many[k].ati, one[k].ati) << k;
     }
   }
+}
+
+/// Each figure within `tolerance` of the exact one relative to its size, so
+/// that a tiny probability is held to its own digits.
+void expect_relative(const OcPoint& got, const OcPoint& want, double tolerance) {
+  EXPECT_NEAR(got.p_accept, want.p_accept, tolerance * want.p_accept);
+  EXPECT_NEAR(got.p_reject, want.p_reject, tolerance * want.p_reject);
+  EXPECT_NEAR(got.p_undecided, want.p_undecided, tolerance * want.p_undecided);
+  EXPECT_NEAR(got.asn, want.asn, tolerance * want.asn);
+  EXPECT_NEAR(got.aoq, want.aoq, tolerance * want.aoq);
+  EXPECT_NEAR(got.ati, want.ati, tolerance * want.ati);
+}
+
+/// A plan of long runs of equal numbers: each run keeps or raises the
+/// numbers of the one before; now and then a run has no rejection number, or
+/// no number at all, and the acceptance number rises to meet the rejection
+/// number at the end when `closing`.
+SamplingPlan long_run_plan(int32_t N, int32_t last, bool closing, std::mt19937& rng) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  SamplingPlan plan(N);
+  int acceptance = -1;
+  int rejection = pick(1, 4);
+  int32_t n = 2;
+  while (n <= last) {
+    const int32_t end = std::min<int32_t>(last, n + pick(last / 5, last / 2));
+    PlanRow row;
+    const int kind = pick(0, 9);
+    if (acceptance >= 0) row.acceptance = acceptance;
+    if (kind > 1) row.rejection = rejection;
+    if (kind == 0) row.acceptance.reset();
+    if (closing && end == last) {
+      row.acceptance = rejection - 1;
+      row.rejection = rejection;
+    }
+    plan.append_through(end, row);
+    n = end + 1;
+    if (pick(0, 1) == 0) {
+      acceptance = std::min(acceptance + 1, rejection - 2);
+    } else {
+      rejection += pick(1, 2);
+    }
+  }
+  return plan;
+}
+
+TEST(OcCurveTest, MovesOverLongRunsMatchTheExactRecursion) {
+  std::mt19937 rng(31337);
+  struct Case {
+    SamplingPlan plan;
+    std::vector<int32_t> ks;
+  };
+  std::vector<Case> cases;
+  for (const int32_t N : {500, 1200}) {
+    for (int trial = 0; trial < 3; ++trial) {
+      const int32_t last = std::uniform_int_distribution<int32_t>(N / 2, N)(rng);
+      std::vector<int32_t> ks = {0, 1, 2, 3, 5, 8, 13, N / 10, N / 2, N - 3, N};
+      cases.push_back({long_run_plan(N, last, trial != 1, rng), ks});
+    }
+  }
+  // The largest lot: no count can wrap, and runs of hundreds of sample
+  // sizes are taken in one move.
+  SamplingPlan largest(2147483647);
+  largest.append_through(400, {0, std::nullopt, 2});
+  largest.append_through(700, {0, 0, 3});
+  largest.append_through(900, {0, 1, 3});
+  largest.append_through(901, {0, 1, 2});
+  cases.push_back({largest, {0, 1, 2, 3, 4, 30}});
+  for (const Case& c : cases) {
+    const SamplingPlan& plan = c.plan;
+    SCOPED_TRACE(::testing::Message()
+                 << "N " << plan.lot_size() << ", last " << plan.last_sample_size());
+    std::size_t moves = 0;
+    OcWorkspace workspace;
+    for (const int32_t k : c.ks) {
+      SCOPED_TRACE(k);
+      const OcPoint got = evaluate_lot(plan, k, workspace, 0);
+      moves += workspace.moves;
+      expect_relative(got, exact_recursion(plan, k, got.cut_at), 1e-12);
+      if (got.cut_at > 0) {
+        EXPECT_EQ(got.p_undecided, got.cut_mass);
+        EXPECT_LT(got.cut_mass, kUndecidedCut);
+      }
+    }
+    EXPECT_GT(moves, 0u);
+  }
+}
+
+/// A plan that rejects at the first nonconforming item from sample size 2
+/// through `last` and accepts nothing: only d = 0 stays open, with the chance
+/// C(N - n, k) / C(N, k) after n items, and the first nonconforming item,
+/// at T, rejects at sample size max(T, 2).
+SamplingPlan first_item_rejects(int32_t N, int32_t last) {
+  SamplingPlan plan(N);
+  plan.append_through(last, {0, std::nullopt, 1});
+  return plan;
+}
+
+/// C(N - n, k) / C(N, k) = prod over i < k of (N - n - i) / (N - i).
+mpq_class none_drawn(int64_t N, int64_t k, int64_t n) {
+  mpq_class open(1);
+  for (int64_t i = 0; i < k; ++i) {
+    open *= mpq_class(mpz_class(std::to_string(N - n - i)), mpz_class(std::to_string(N - i)));
+  }
+  return open;
+}
+
+TEST(OcCurveTest, WalkStopsBelowTheCutAndCountsTheRestAsUndecided) {
+  // 6000 items of which 1500 nonconforming: the chance that none is drawn
+  // falls below 1e-300 about 2000 items in. Draw by draw (the window is one
+  // count, and a move would cost as much as the draws) the walk stops at
+  // the first sample size it looks where the open probability is below the
+  // cut; a walk without the shortcuts carries it to 0 by underflow.
+  // At the largest lot with k = 1000 the run of 2 * 10^9 sample sizes is
+  // taken in moves, each as long as its factors stay in range and what it
+  // leaves open a normal double, and the walk stops after the move that takes
+  // the open probability below the cut.
+  struct Case {
+    int32_t N, k, last;
+    int64_t shortcuts_above;
+    bool moves;
+  };
+  for (const Case& c : {Case{6000, 1500, 5000, 0, false},
+                        Case{2147483647, 1000, 2000000000, kShortcutsAbove, true}}) {
+    SCOPED_TRACE(c.N);
+    const SamplingPlan plan = first_item_rejects(c.N, c.last);
+    OcWorkspace workspace;
+    const OcPoint got = evaluate_lot(plan, c.k, workspace, c.shortcuts_above);
+    EXPECT_EQ(workspace.moves > 0, c.moves);
+    ASSERT_GT(got.cut_at, 0);
+    ASSERT_LT(got.cut_at, c.last);
+    const double open = none_drawn(c.N, c.k, got.cut_at).get_d();
+    EXPECT_GT(open, 0.0);
+    EXPECT_LT(open, kUndecidedCut);
+    EXPECT_NEAR(got.cut_mass, open, 1e-12 * open);
+    // The open probability counts as undecided and bounds what the rest of
+    // the walk would have rejected.
+    EXPECT_EQ(got.p_undecided, got.cut_mass);
+    EXPECT_EQ(got.p_accept, 0.0);
+    EXPECT_NEAR(got.p_reject, 1.0, 1e-14);
+    // E[T] = (N + 1) / (k + 1), plus P(T = 1) = k / N for the item that
+    // waits for sample size 2; what lies past the cut is below 1e-290.
+    const double N = c.N;
+    const double asn = (N + 1) / (c.k + 1) + c.k / N;
+    EXPECT_NEAR(got.asn, asn, 1e-12 * asn);
+    EXPECT_NEAR(got.ati, N, 1e-12 * N);
+  }
+  // Below the shortcuts' lot size the walk goes on to underflow, as it always
+  // did.
+  const OcPoint plain = [] {
+    OcWorkspace workspace;
+    return evaluate_lot(first_item_rejects(6000, 5000), 1500, workspace);
+  }();
+  EXPECT_EQ(plain.cut_at, 0);
+  EXPECT_EQ(plain.cut_mass, 0.0);
+  EXPECT_EQ(plain.p_undecided, 0.0);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ SamplingPlan wald_plan(const WaldLines& lines, int32_t lot_size, int32_t last) {
 std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size,
                                         std::span<const int32_t> ks, unsigned threads) {
   // A lot still open at the last sample size built is undecided there. When
-  // that chance has underflowed to exactly 0 for every lot, the sample sizes
-  // beyond it would add nothing, so the plan is built out only as far as
-  // some lot needs it.
+  // that chance has underflowed to exactly 0 for every lot, or the lot's walk
+  // stopped below the cut before the end, the sample sizes beyond it would
+  // add nothing, so the plan is built out only as far as some lot needs it.
   int32_t last = std::min<int32_t>(lot_size, 4096);
   for (;;) {
     const SamplingPlan plan = wald_plan(lines, lot_size, last);
@@ -60,8 +60,9 @@ std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size
       OcWorkspace workspace;
       for (const int32_t k : ks) points.push_back(evaluate_lot(plan, k, workspace));
     }
-    const bool settled = std::all_of(points.begin(), points.end(),
-                                     [](const OcPoint& p) { return p.p_undecided == 0.0; });
+    const bool settled = std::all_of(points.begin(), points.end(), [](const OcPoint& p) {
+      return p.p_undecided == 0.0 || p.cut_at > 0;
+    });
     if (settled || last == lot_size) return points;
     last = static_cast<int32_t>(std::min<int64_t>(lot_size, int64_t{last} * 8));
   }

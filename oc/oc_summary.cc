@@ -216,6 +216,13 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
         "stopped at its limit, after %d further values of k.\n",
         {which, static_cast<int64_t>(s.lots), static_cast<int64_t>(s.refined_lots)});
   }
+  if (s.cut_lots > 0) {
+    text += formatted(
+        "At %d of the values of k the evaluation stopped once less than %g of the lot's "
+        "probability was still undecided (at most %.6g); that probability counts as "
+        "undecided.\n",
+        {static_cast<int64_t>(s.cut_lots), kUndecidedCut, s.cut_mass});
+  }
   return text;
 }
 

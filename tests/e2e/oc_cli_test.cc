@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,6 +265,34 @@ TEST(OcCliTest, LargeLotIsEvaluatedOnAGridAndNoProgressIsShownWithoutATerminal) 
       run_oc(dir, {"--design", "sprt", "15000", "7400", "7500", "0.95", "0.90"}, patient);
   EXPECT_EQ(long_run.status, 0);
   EXPECT_EQ(long_run.err, "");
+}
+
+// Above 2^20 items a lot's walk stops once less than 1e-300 is left open:
+// the summary says so, and the CSV counts that probability as undecided. The
+// plan of 2^21 items, K1 = 1 and K2 = 2 closes, so nothing else is.
+TEST(OcCliTest, LargeLotSaysWhereItsWalksStopped) {
+  ScratchDir dir;
+  const BatchResult run = run_oc(dir, {"--design", "sprt", "--csv", dir.in_work("large.csv"),
+                                       "2097152", "1", "2", "0.95", "0.90"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out,
+                       "of the values of k the evaluation stopped once less than 1e-300 of the "
+                       "lot's probability was still undecided (at most "));
+  EXPECT_TRUE(contains(run.out, "that probability counts as undecided."));
+  const std::vector<std::string> lines = lines_of(read_file(dir.in_work("large.csv")).value_or(""));
+  ASSERT_EQ(lines.size(), 1002u);
+  std::size_t stopped = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    // k, p_accept, p_reject, p_undecided, ...
+    std::string field = lines[i];
+    for (int skip = 0; skip < 3; ++skip) field = field.substr(field.find(',') + 1);
+    // strtod, as a subnormal value is one too (std::stod refuses it).
+    const double undecided = std::strtod(field.substr(0, field.find(',')).c_str(), nullptr);
+    EXPECT_LT(undecided, 1e-300) << lines[i];
+    if (undecided > 0.0) ++stopped;
+  }
+  EXPECT_GT(stopped, 500u);
+  EXPECT_TRUE(contains(run.out, "At " + std::to_string(stopped) + " of the values of k"));
 }
 
 // A file that cannot be written: status 1, the summary and the other file
