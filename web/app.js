@@ -582,16 +582,16 @@ function renderComparison(comparison) {
   const names = { this: 'this plan' };
   const rows = comparison.rows.map((c) => {
     const head = '<th scope="row">' + escapeHtml(names[c.name] || c.name) + '</th>';
-    if (!c.defined) return '<tr>' + head + '<td colspan="7">' + escapeHtml(c.gap) + '</td></tr>';
+    if (!c.defined) return '<tr>' + head + '<td colspan="6">' + escapeHtml(c.gap) + '</td></tr>';
     return '<tr' + (c.name === 'this' ? ' class="this"' : c.inUse ? ' class="in-use"' : '') + '>' +
-        head + '<td>' + fmt(c.j, 2) + '</td><td>' + fmt(c.asnK1, 2) + '</td><td>' + fmt(c.asnK2, 2) +
+        head + '<td>' + fmt(c.j, 2) + '</td><td>' + fmt(c.asnK1, 2) +
         '</td><td>' + fmt(c.actualAlpha) + '</td><td>' + fmt(c.actualBeta) + '</td><td>' + c.largestN +
         '</td><td class="' + (c.meets ? 'good' : 'bad') + '">' + escapeHtml(c.verdictWord) + '</td></tr>';
   });
   $('comparison').innerHTML =
       '<table class="figures"><caption>Against the other designs and the plans in use, each ' +
       'evaluated exactly on this lot</caption><thead><tr><th scope="col">plan</th>' +
-      '<th scope="col">J</th><th scope="col">ASN at K1</th><th scope="col">ASN at K2</th>' +
+      '<th scope="col">J</th><th scope="col">ASN at K1</th>' +
       '<th scope="col">alpha</th><th scope="col">beta</th><th scope="col">most n</th>' +
       '<th scope="col">risks</th></tr></thead><tbody>' + rows.join('') +
       '</tbody></table><p>' + escapeHtml(comparison.saving) + '</p>';

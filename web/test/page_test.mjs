@@ -687,6 +687,7 @@ async function main() {
     await page.evaluate(() => window.scrollTo(0, 0));
     const top = await panelBox(page, 'plan');
     await page.mouse.move(top.x + top.width * 0.45, top.y + top.height * 0.5);
+    await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: path.join(shotDir, 'desktop.png') });
     await page.setViewportSize({ width: 390, height: 844 });
     await page.screenshot({ path: path.join(shotDir, 'phone.png'), fullPage: false });
