@@ -116,30 +116,12 @@ std::string read_k_list(std::string_view list, int32_t N, std::vector<int32_t>& 
 std::string read_design(const std::string& design, const std::string& max_n,
                         DesignRequest& request) {
   if (!design.empty()) {
-    bool known = false;
-    for (const DesignKind kind :
-         {DesignKind::kSprt, DesignKind::kCalibrated, DesignKind::kOptimal}) {
-      if (design == design_name(kind)) {
-        request.kind = kind;
-        known = true;
-      }
-    }
-    if (!known) {
-      return "--design: " + kestor::quoted(design) +
-             " is not a design: sprt, calibrated or optimal";
-    }
+    const std::string problem = read_design_name(design, request.kind);
+    if (!problem.empty()) return "--design: " + problem;
   }
-  if (max_n == "none") {
-    request.max_n.kind = MaxN::Kind::kNone;
-  } else if (max_n == "single") {
-    request.max_n.kind = MaxN::Kind::kSingle;
-  } else if (!max_n.empty()) {
-    int64_t m = 0;
-    if (!parse_whole(max_n, m) || m < 2 || m > INT32_MAX) {
-      return "--max-n: " + kestor::quoted(max_n) +
-             " is not a largest sample size: a whole number from 2 to 2147483647, none or single";
-    }
-    request.max_n = {MaxN::Kind::kGiven, static_cast<int32_t>(m)};
+  if (!max_n.empty()) {
+    const std::string problem = read_max_n(max_n, request.max_n);
+    if (!problem.empty()) return "--max-n: " + problem;
   }
   return {};
 }
@@ -156,6 +138,33 @@ std::string_view design_name(DesignKind kind) {
       break;
   }
   return "optimal";
+}
+
+std::string read_design_name(std::string_view text, DesignKind& kind) {
+  for (const DesignKind known :
+       {DesignKind::kSprt, DesignKind::kCalibrated, DesignKind::kOptimal}) {
+    if (text == design_name(known)) {
+      kind = known;
+      return {};
+    }
+  }
+  return kestor::quoted(text) + " is not a design: sprt, calibrated or optimal";
+}
+
+std::string read_max_n(std::string_view text, MaxN& max_n) {
+  if (text == "none") {
+    max_n = {MaxN::Kind::kNone};
+  } else if (text == "single") {
+    max_n = {MaxN::Kind::kSingle};
+  } else {
+    int64_t m = 0;
+    if (!parse_whole(text, m) || m < 2 || m > INT32_MAX) {
+      return kestor::quoted(text) +
+             " is not a largest sample size: a whole number from 2 to 2147483647, none or single";
+    }
+    max_n = {MaxN::Kind::kGiven, static_cast<int32_t>(m)};
+  }
+  return {};
 }
 
 std::string shortest_double(double value) {

@@ -92,6 +92,15 @@ inline std::string_view field_name(Field field) {
 /// The name of a design on the command line: "sprt", "calibrated", "optimal".
 std::string_view design_name(DesignKind kind);
 
+/// Reads the value of --design into `kind`; returns what is wrong, without
+/// the option's name ("'x' is not a design: ..."), or nothing.
+std::string read_design_name(std::string_view text, DesignKind& kind);
+
+/// Reads the value of --max-n (a whole number from 2 to 2147483647, none or
+/// single) into `max_n`; returns what is wrong, without the option's name,
+/// or nothing.
+std::string read_max_n(std::string_view text, MaxN& max_n);
+
 /// Parses the arguments after the program name. N, K1 and K2 must be whole
 /// numbers in -2147483648..2147483647 (-32768..32767 with --classic, whose
 /// N is at most 32767), ACCEPT and REJECT decimal numbers, each the whole

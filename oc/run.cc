@@ -60,16 +60,7 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
   if (!command.ks_given) refine_largest(lot.evaluation, lot.design.plan, options.threads);
   observer.evaluated(lot);
 
-  if (command.compare) {
-    try {
-      const double bound = lot.designed ? lot.designed->certificate.all_plans
-                                        : certify(params, std::nullopt).all_plans;
-      run.comparison =
-          compare_plans(params, lot.evaluation, lot.design.plan.last_sample_size(), bound);
-    } catch (const std::bad_alloc&) {
-      run.comparison_out_of_memory = true;
-    }
-  }
+  if (command.compare) add_comparison(run);
 
   for (std::size_t i = 0; i < command.also.size(); ++i) {
     LotRun other;
@@ -94,6 +85,18 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
     run.also.push_back(std::move(other));
   }
   return run;
+}
+
+void add_comparison(OcRun& run) {
+  const LotRun& lot = run.lot;
+  try {
+    const double bound = lot.designed ? lot.designed->certificate.all_plans
+                                      : certify(lot.params(), std::nullopt).all_plans;
+    run.comparison =
+        compare_plans(lot.params(), lot.evaluation, lot.design.plan.last_sample_size(), bound);
+  } catch (const std::bad_alloc&) {
+    run.comparison_out_of_memory = true;
+  }
 }
 
 std::vector<OcPoint> asked_points(const OcRun& run) {

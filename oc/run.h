@@ -88,6 +88,12 @@ struct RunOptions {
 /// REQUIRES: command.action is kRun.
 OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& options = {});
 
+/// Works out the comparison of --compare for the evaluated lot of `run`, as
+/// run_oc does with --compare; memory that runs short for it sets
+/// comparison_out_of_memory instead. For a front door that shows the plan
+/// before its comparison. REQUIRES: run.lot is designed and evaluated.
+void add_comparison(OcRun& run);
+
 /// The points of the k asked for (asked_ks), in that order: the rows of the
 /// OC CSV file.
 std::vector<OcPoint> asked_points(const OcRun& run);

@@ -1,5 +1,7 @@
-// The page: reads the five fields, has the engine design and evaluate the
-// plan, and shows the plan, its figures, its chart (kestor-oc's own SVG) and
+// The page: reads the five fields, the design and the largest sample size,
+// has the engine design and evaluate the plan, and shows the plan, its
+// figures and certificate, its chart (kestor-oc's own SVG), the comparison
+// with the other designs and the plans in use, which follows the plan, and
 // a simulated inspection drawn over the plan chart.
 //
 // The engine runs on the main thread for everyday lots, so the page follows
@@ -10,9 +12,14 @@
 'use strict';
 
 const FIELDS = ['N', 'K1', 'K2', 'accept', 'reject'];
-/// Lots up to this size, as the engine reads the fields, are worked out on
-/// the main thread, within about a tenth of a second with the comparison
-/// plans; a lot of 2000 items can take a third of a second.
+/// The design's fields after the five values, in the order the door takes
+/// them and numbers their errors (5 and 6): the design and the largest
+/// sample size, each read as kestor-oc reads --design and --max-n.
+const OPTIONS = ['design', 'maxn'];
+const DESIGNS = ['optimal', 'calibrated', 'sprt'];
+/// Lots up to this size, as the engine reads the fields, are designed and
+/// evaluated on the main thread, within about a fifth of a second; their
+/// comparison, which can take up to a second, in a worker.
 const MAIN_THREAD_LOT_LIMIT = 1000;
 /// Plans up to this many sample sizes list every one of them.
 const FULL_TABLE_LIMIT = 100000;
@@ -50,7 +57,11 @@ function drawFrom(state, lotSize) {
 /// at a time, {task, ...}, and answers with messages of {progress}, then the
 /// task's answer, or {failure: {outOfMemory, message}} when it fails:
 ///  design {fields}: {progress: {stage, done, total}} as the door's
-///    PageObserver tells it, {result} as design() gives it;
+///    PageObserver tells it, {result} as design() gives it, then, when it
+///    gave a plan, {comparison} as compare() gives it and {ocCsv}, the text
+///    of the plan's OC CSV file;
+///  compare {fields}: {comparison} of the plan of the fields, which the
+///    main thread designed and shows, as compare() gives it;
 ///  many {lotSize, last, steps, k, lots}: {exact} of that k, {progress: tally},
 ///    {tally} at the end, a tally being {done, accepted, rejected, items};
 ///  planCsv {lotSize, last, steps}: {piece, n, done}, Blobs of the file in
@@ -78,14 +89,23 @@ function workerSource() {
         const result = module.design(...fields, progress);
         const buffers = [];
         if (result.params) {
-          // The page may end this worker at any time: the OC file, some
-          // thousands of rows at most, goes with the plan. The plan file,
-          // a row for every sample size, is written when it is asked for.
-          result.ocCsv = module.ocCsv();
           for (const a of Object.values(result.oc)) buffers.push(a.buffer);
           for (const a of Object.values(result.steps)) buffers.push(a.buffer);
         }
         self.postMessage({ result }, buffers);
+        if (!result.params) return;
+        // The plan is shown meanwhile. The OC file, some thousands of rows
+        // at most but a second's work for a large lot, follows the
+        // comparison; the page keeps this worker until both have come. The
+        // plan file, a row for every sample size, is written when it is
+        // asked for.
+        self.postMessage({ comparison: module.compare() });
+        self.postMessage({ ocCsv: module.ocCsv() });
+      },
+      compare({ fields }) {
+        const result = module.design(...fields, null);
+        self.postMessage(result.params ? { comparison: module.compare() }
+                                       : { failure: { outOfMemory: !!result.outOfMemory, message: 'no plan' } });
       },
       many({ lotSize, last, steps, k, lots }) {
         self.postMessage({ exact: module.evaluateLot(lotSize, last, steps, k) });
@@ -169,16 +189,14 @@ class EngineWorker {
     this.worker = null;
     this.busy = false;
     this.task = 0;  // numbers the tasks; the answers of an ended one are dropped
+    this.following = null;  // the plan shown whose comparison and OC file the task works out
   }
 
   /// Starts the task of `message`; `listen` hears the worker's messages (a
   /// failure of the worker itself as {failure}) until the next run or stop.
   run(message, listen) {
     this.stop();
-    if (!workerUrl) {
-      workerUrl = URL.createObjectURL(new Blob([workerSource()], { type: 'text/javascript' }));
-    }
-    if (!this.worker) this.worker = new Worker(workerUrl);
+    this.warm();
     const task = ++this.task;
     this.busy = true;
     this.worker.onmessage = (event) => {
@@ -191,6 +209,14 @@ class EngineWorker {
       listen({ failure: { outOfMemory: false, message: event.message } });
     };
     this.worker.postMessage(message);
+  }
+
+  /// Starts the worker, and its copy of the engine, before its first task.
+  warm() {
+    if (!workerUrl) {
+      workerUrl = URL.createObjectURL(new Blob([workerSource()], { type: 'text/javascript' }));
+    }
+    if (!this.worker) this.worker = new Worker(workerUrl);
   }
 
   /// The task has answered: the worker waits for the next.
@@ -213,7 +239,8 @@ class EngineWorker {
   }
 }
 
-const designer = new EngineWorker();   // plans of larger lots
+const designer = new EngineWorker();   // plans of larger lots, with their comparison
+const comparer = new EngineWorker();   // the comparison of a plan the main thread designed
 const simulator = new EngineWorker();  // many simulated lots
 const writer = new EngineWorker();     // plan CSV files of large plans
 
@@ -224,16 +251,35 @@ function failureText(failure, what) {
     : what + ' could not be worked out in this browser: ' + failure.message + '.';
 }
 
-/// The command line that does in kestor-oc what the page could not.
+/// The command line that does in kestor-oc what the page could not, for
+/// `fields` as fieldValues() gives them.
 function commandLine(fields, options = '') {
   const quoted = (v) => (/^[\w.+-]+$/.test(v) ? v : "'" + v.replace(/'/g, "'\\''") + "'");
-  return 'kestor-oc ' + (options ? options + ' ' : '') + fields.map(quoted).join(' ');
+  const [design, maxN] = fields.slice(FIELDS.length);
+  const designOptions = (design && design !== 'optimal' ? '--design ' + quoted(design) + ' ' : '') +
+                        (maxN !== 'default' ? '--max-n ' + quoted(maxN) + ' ' : '');
+  return 'kestor-oc ' + designOptions + (options ? options + ' ' : '') +
+         fields.slice(0, FIELDS.length).map(quoted).join(' ');
 }
 
 // ---------------------------------------------------------------- fields
 
+/// The largest sample size as the door reads it: default (the design's
+/// own), none, single or the number typed.
+function maxNText() {
+  const kind = $('maxn-kind').value;
+  return kind === 'given' ? $('maxn').value.trim() : kind;
+}
+
+/// The five values, the design and the largest sample size, as the door
+/// takes them.
 function fieldValues() {
-  return FIELDS.map((id) => $(id).value.trim());
+  return [...FIELDS.map((id) => $(id).value.trim()), $('design').value, maxNText()];
+}
+
+/// The largest sample size's input is for a number alone.
+function showMaxNKind() {
+  $('maxn').disabled = $('maxn-kind').value !== 'given';
 }
 
 const capitalized = (text) => text.charAt(0).toUpperCase() + text.slice(1);
@@ -251,25 +297,42 @@ function showFieldMessages(result) {
     const correction = corrections[i];
     $(id + '-error').textContent = error ? capitalized(error.message) : '';
     $(id + '-note').textContent = correction ? capitalized(correction.note) : '';
-    if (error) {
-      input.setAttribute('aria-invalid', 'true');
-    } else {
-      input.removeAttribute('aria-invalid');
-    }
+    markInvalid(input, error, id + '-error', correction ? id + '-note' : null);
     if (correction) {
       input.dataset.correction = correction.rule;
     } else {
       delete input.dataset.correction;
     }
-    const described = [];
-    if (error) described.push(id + '-error');
-    if (correction) described.push(id + '-note');
-    if (described.length) {
-      input.setAttribute('aria-describedby', described.join(' '));
-    } else {
-      input.removeAttribute('aria-describedby');
-    }
   });
+  // The design's fields: an error alone, beside the control it belongs to
+  // (a largest sample size typed in, or the choice of one).
+  OPTIONS.forEach((id, j) => {
+    const error = errors[FIELDS.length + j];
+    $(id + '-error').textContent = error ? capitalized(error.message) : '';
+    const controls = id === 'maxn' ? [$('maxn'), $('maxn-kind')] : [$(id)];
+    const marked = id === 'maxn' && $('maxn-kind').value !== 'given' ? controls[1] : controls[0];
+    for (const control of controls) markInvalid(control, control === marked && error, id + '-error', null);
+    if (error) marked.dataset.error = error.kind; else delete marked.dataset.error;
+    for (const control of controls) if (control !== marked) delete control.dataset.error;
+  });
+}
+
+/// Marks `input` aria-invalid when it has `error`, tied by aria-describedby
+/// to the error's element and the note's (`noteId`, or null).
+function markInvalid(input, error, errorId, noteId) {
+  if (error) {
+    input.setAttribute('aria-invalid', 'true');
+  } else {
+    input.removeAttribute('aria-invalid');
+  }
+  const described = [];
+  if (error) described.push(errorId);
+  if (noteId) described.push(noteId);
+  if (described.length) {
+    input.setAttribute('aria-describedby', described.join(' '));
+  } else {
+    input.removeAttribute('aria-describedby');
+  }
 }
 
 /// Shows or hides the progress bar of the plan being worked out.
@@ -284,33 +347,78 @@ function showBusy(busy) {
 /// size it reads decides where the plan is worked out.
 function update() {
   const fields = fieldValues();
-  designer.stop();
-  showBusy(false);
   const read = engine.readFields(...fields);
+  // Values that do not read leave the plan shown, and the worker that may
+  // still be working out its comparison and OC file; any other plan still
+  // being worked out is no longer wanted.
+  if (!(read.fieldErrors.length && designer.busy && designer.following === shown)) {
+    designer.stop();
+    showBusy(false);
+  }
   if (read.fieldErrors.length || read.N <= MAIN_THREAD_LOT_LIMIT) {
-    accept(read.fieldErrors.length ? read : engine.design(...fields, null), fields);
+    const result = read.fieldErrors.length ? read : engine.design(...fields, null);
+    accept(result, fields);
+    if (result.params) {
+      // The comparison takes longer than the plan, up to a second for a
+      // lot of 1000 items: a worker works it out while the page answers.
+      comparer.run({ task: 'compare', fields }, (data) => {
+        if (data.comparison) comparer.done(); else comparer.end();
+        acceptComparison(result, data.comparison || { failure: data.failure });
+      });
+    }
     return;
   }
+  comparer.stop();
   showFieldMessages(read);
   showBusy(true);
   $('status').textContent = 'Working out the plan of a lot of ' + read.N + ' items...';
+  let designed = null;
+  designer.following = null;
   designer.run({ task: 'design', fields }, (data) => {
     if (data.progress) {
       showProgress(data.progress);
       return;
     }
+    if (data.comparison) {
+      acceptComparison(designed, data.comparison);
+      return;
+    }
+    if (data.ocCsv !== undefined) {
+      designer.done();
+      designed.ocCsv = data.ocCsv;
+      if (designed === shown && pendingOcDownload) {
+        pendingOcDownload = false;
+        $('download-status').textContent = '';
+        downloadOc();
+      }
+      return;
+    }
+    if (designed) {
+      // The worker failed on the comparison or the OC file: the plan stays,
+      // and the next one starts in a fresh worker.
+      designer.end();
+      if (!designed.comparison) acceptComparison(designed, { failure: data.failure });
+      designed.ocCsv = null;
+      if (designed === shown && pendingOcDownload) {
+        pendingOcDownload = false;
+        $('download-status').textContent = failureText(data.failure, 'The OC table') +
+            ' kestor-oc writes it: ' + commandLine(designed.fields, '--csv ' + baseName() + '-oc.csv') + '.';
+      }
+      return;
+    }
     // A worker whose memory ran short, or that failed, is ended: the next
-    // plan starts in a fresh one.
+    // plan starts in a fresh one. One that gave a plan goes on to its
+    // comparison.
     const result = data.failure ? { failure: data.failure } : data.result;
-    if (result.params) designer.done(); else designer.end();
+    if (result.params) result.fromWorker = true; else designer.end();
     showBusy(false);
     accept(result, fields);
+    if (result.params) designed = designer.following = result;
   });
 }
 
 /// The worker's word on how far the plan has come: the sample size the
-/// design has reached, the values of k evaluated, then the comparison plans,
-/// which tell no progress of their own.
+/// design has reached, or its share done, then the values of k evaluated.
 function showProgress({ stage, done, total }) {
   const bar = $('progress');
   if (total > 0) bar.value = done / total; else bar.removeAttribute('value');
@@ -320,9 +428,6 @@ function showProgress({ stage, done, total }) {
   } else if (stage === 'evaluation') {
     $('busy-label').textContent = 'Evaluating the plan';
     $('status').textContent = 'Evaluating the plan: ' + done + ' of ' + total + ' values of k...';
-  } else {
-    $('busy-label').textContent = 'Comparing the plan';
-    $('status').textContent = 'Evaluating the binomial and single sampling plans beside it...';
   }
 }
 
@@ -344,13 +449,18 @@ function accept(result, fields) {
   }
   showFieldMessages(result);
   if (!result.params) {
-    $('status').textContent = shown
+    const wanted = result.leastMaxN !== undefined
+      ? 'This design needs a largest sample size of at least ' + result.leastMaxN + '. '
+      : '';
+    $('status').textContent = wanted + (shown
       ? 'The plan shown is still that of the last values that read.'
-      : 'Enter the five values to see a plan.';
+      : 'Enter the five values to see a plan.');
     return;
   }
   shown = result;
   shown.fields = fields;
+  if (pendingOcDownload) $('download-status').textContent = '';
+  pendingOcDownload = false;
   $('status').textContent = '';
   writeAddress(fields);
   render();
@@ -359,6 +469,8 @@ function accept(result, fields) {
 function writeAddress(fields) {
   const query = new URLSearchParams();
   FIELDS.forEach((id, i) => query.set(id, fields[i]));
+  query.set('design', fields[FIELDS.length]);
+  query.set('maxn', fields[FIELDS.length + 1]);
   const url = location.pathname + '?' + query.toString().replace(/%2C/g, ',');
   try {
     history.replaceState(null, '', url);
@@ -367,9 +479,19 @@ function writeAddress(fields) {
   }
 }
 
+/// The fields as the address holds them: the five values, design=NAME and
+/// maxn=default, none, single or a number, which the door then reads.
 function readAddress() {
   const query = new URLSearchParams(location.search);
   for (const id of FIELDS) if (query.has(id)) $(id).value = query.get(id);
+  if (DESIGNS.includes(query.get('design'))) $('design').value = query.get('design');
+  const maxN = query.get('maxn');
+  if (maxN !== null) {
+    const kind = ['default', 'none', 'single'].includes(maxN) ? maxN : 'given';
+    $('maxn-kind').value = kind;
+    $('maxn').value = kind === 'given' ? maxN : '';
+  }
+  showMaxNKind();
 }
 
 // ---------------------------------------------------------------- result
@@ -397,14 +519,28 @@ function render() {
       '<tr><th scope="row">beta = P(accept | k = K2 = ' + p.K2 + ')</th><td>' + fmt(p.beta) +
       '</td><td class="' + (betaOk ? 'good' : 'bad') + '">' + fmt(s.actualBeta) + '</td></tr>' +
       '</tbody></table>';
+  // The design in the summary's words, and J beside the least J any plan
+  // that meets the risks can have.
+  const d = r.designed;
+  const certificate = $('certificate');
+  certificate.innerHTML = '<p class="design">' + escapeHtml(d.sentence) + '</p>' +
+      d.certificate.map((line) => '<p>' + escapeHtml(line) + '</p>').join('');
+  certificate.dataset.design = d.kind;
+  certificate.dataset.j = d.j;
+  certificate.dataset.boundAllPlans = d.boundAllPlans;
+  if (d.maxN === null) delete certificate.dataset.maxN; else certificate.dataset.maxN = d.maxN;
+  // Wald's limits are the rule of the sprt design alone.
   $('figures').innerHTML =
       '<ul><li>ASN at K1: <b>' + fmt(s.asnK1, 2) + '</b>, at K2: <b>' + fmt(s.asnK2, 2) +
       '</b> items</li><li>Largest ASN: <b>' + fmt(s.maxAsn, 2) + '</b> at k = ' + s.maxAsnK +
       '</li><li>AOQL: <b>' + fmt(s.aoql, 5) + '</b> at k = ' + s.aoqlK + '</li>' +
-      '<li>Limits: reject K1 when SPR &ge; ' + fmt(p.rejectLimit, 6) +
-      ', accept K1 when SPR &le; ' + fmt(p.acceptLimit, 6) + '</li></ul>';
+      (d.kind === 'sprt' ? '<li>Limits: reject K1 when SPR &ge; ' + fmt(p.rejectLimit, 6) +
+                           ', accept K1 when SPR &le; ' + fmt(p.acceptLimit, 6) + '</li>' : '') +
+      '</ul>';
   $('summary').textContent = s.text;
-  renderComparison(r);
+  const comparison = $('comparison');
+  comparison.textContent = 'Working out the other designs and the plans in use beside this plan...';
+  comparison.dataset.state = 'working';
   renderTable(r);
   renderChart(r);
   resetSimulation();
@@ -418,22 +554,47 @@ function escapeHtml(text) {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
 
-/// This plan beside the binomial and single sampling plans, and what it saves.
-function renderComparison(r) {
-  const names = { this: 'this plan', binomial: 'binomial', single: 'single' };
-  const rows = r.comparison.map((c) => {
-    const head = '<th scope="row">' + (names[c.name] || c.name) + '</th>';
-    if (!c.defined) return '<tr>' + head + '<td colspan="5">not defined for these values</td></tr>';
-    return '<tr' + (c.name === 'this' ? ' class="this"' : '') + '>' + head +
-        '<td>' + fmt(c.asnK1, 2) + '</td><td>' + fmt(c.asnK2, 2) + '</td><td>' + fmt(c.actualAlpha) + '</td><td>' + fmt(c.actualBeta) + '</td><td class="' +
-        (c.meets ? 'good' : 'bad') + '">' + escapeHtml(c.verdictWord) + '</td></tr>';
+/// The comparison that follows the plan `result`, as compare() gave it, or
+/// a failure: shown when `result` is still the plan shown. It completes the
+/// summary, and its chart draws the plans in use beside the plan.
+function acceptComparison(result, comparison) {
+  if (result !== shown) return;
+  const box = $('comparison');
+  if (comparison.outOfMemory || comparison.failure) {
+    const failure = comparison.failure || { outOfMemory: true };
+    box.textContent = failureText(failure, 'The comparison with the other designs') +
+        ' kestor-oc works it out: ' + commandLine(result.fields, '--compare') + '.';
+    box.dataset.state = 'failed';
+    return;
+  }
+  shown.comparison = comparison;
+  shown.svg = comparison.svg;
+  shown.layout = comparison.layout;
+  $('summary').textContent = comparison.summary;
+  renderComparison(comparison);
+  renderChart(shown);
+  if (sim) drawPath();
+  box.dataset.state = 'done';
+}
+
+/// This plan beside the other designs and the plans in use, and what it saves.
+function renderComparison(comparison) {
+  const names = { this: 'this plan' };
+  const rows = comparison.rows.map((c) => {
+    const head = '<th scope="row">' + escapeHtml(names[c.name] || c.name) + '</th>';
+    if (!c.defined) return '<tr>' + head + '<td colspan="6">' + escapeHtml(c.gap) + '</td></tr>';
+    return '<tr' + (c.name === 'this' ? ' class="this"' : c.inUse ? ' class="in-use"' : '') + '>' +
+        head + '<td>' + fmt(c.j, 2) + '</td><td>' + fmt(c.asnK1, 2) +
+        '</td><td>' + fmt(c.actualAlpha) + '</td><td>' + fmt(c.actualBeta) + '</td><td>' + c.largestN +
+        '</td><td class="' + (c.meets ? 'good' : 'bad') + '">' + escapeHtml(c.verdictWord) + '</td></tr>';
   });
   $('comparison').innerHTML =
-      '<table class="figures"><caption>Against the plans in use, each evaluated exactly on this lot' +
-      '</caption><thead><tr><th scope="col">plan</th><th scope="col">ASN at K1</th>' +
-      '<th scope="col">ASN at K2</th><th scope="col">alpha</th>' +
-      '<th scope="col">beta</th><th scope="col">risks</th></tr></thead><tbody>' + rows.join('') +
-      '</tbody></table><p>' + escapeHtml(r.comparisonSaving) + '</p>';
+      '<table class="figures"><caption>Against the other designs and the plans in use, each ' +
+      'evaluated exactly on this lot</caption><thead><tr><th scope="col">plan</th>' +
+      '<th scope="col">J</th><th scope="col">ASN at K1</th>' +
+      '<th scope="col">alpha</th><th scope="col">beta</th><th scope="col">most n</th>' +
+      '<th scope="col">risks</th></tr></thead><tbody>' + rows.join('') +
+      '</tbody></table><p>' + escapeHtml(comparison.saving) + '</p>';
 }
 
 /// The plan of `r` by sample size: acceptance(n) and rejection(n), -1 for
@@ -816,10 +977,19 @@ function showMany(run, stopped = false) {
 
 // ---------------------------------------------------------------- downloads
 
-/// The OC CSV file of the plan shown: the worker sent its own; the main
-/// thread's engine keeps its last run, which is the one shown.
-function ocCsvText() {
-  return shown.ocCsv !== undefined ? shown.ocCsv : engine.ocCsv();
+let pendingOcDownload = false;  // the OC file is asked for before the worker sent it
+
+/// Downloads the OC CSV file of the plan shown: the worker sends its own
+/// after the plan (null when it failed); the main thread's engine keeps its
+/// last run, which is the one shown.
+function downloadOc() {
+  if (shown.fromWorker && shown.ocCsv === undefined) {
+    pendingOcDownload = true;
+    $('download-status').textContent = 'Writing the OC table...';
+    return;
+  }
+  if (shown.ocCsv === null) return;
+  save(baseName() + '-oc.csv', shown.fromWorker ? shown.ocCsv : engine.ocCsv(), 'text/csv');
 }
 
 /// Hands `content`, a text or a Blob, to the browser as the file `name`.
@@ -882,6 +1052,18 @@ function baseName() {
 
 function wire() {
   for (const id of FIELDS) $(id).addEventListener('input', update);
+  $('design').addEventListener('change', update);
+  $('maxn-kind').addEventListener('change', () => {
+    showMaxNKind();
+    if ($('maxn-kind').value === 'given' && !$('maxn').value) {
+      // A number to start from: the plan of the design's own bound, or the
+      // least one that works.
+      $('maxn').value = shown && shown.designed.maxN !== null ? String(shown.designed.maxN) : '';
+      $('maxn').focus();
+    }
+    update();
+  });
+  $('maxn').addEventListener('input', update);
   $('fields').addEventListener('submit', (e) => e.preventDefault());
   $('chart').addEventListener('keydown', chartKeys);
   $('draw-one').addEventListener('click', () => drawStep(false));
@@ -904,10 +1086,15 @@ function wire() {
     }
   });
   $('download-plan').addEventListener('click', downloadPlan);
-  $('download-oc').addEventListener('click', () => save(baseName() + '-oc.csv', ocCsvText(), 'text/csv'));
+  $('download-oc').addEventListener('click', downloadOc);
   $('download-svg').addEventListener('click', () =>
       save(baseName() + '.svg', shown.svg, 'image/svg+xml'));
 }
+
+// The workers that follow the fields start their copies of the engine
+// beside the main thread's, so that a plan in the address waits for neither.
+designer.warm();
+comparer.warm();
 
 kestorEngineSource()().then((module) => {
   engine = module;

@@ -1,6 +1,10 @@
-// The page's one door into the engine: the five fields as typed in, read and
-// corrected as kestor-oc reads and corrects its arguments, the plan designed
-// and evaluated, and the texts kestor-oc writes (summary, chart, CSV files).
+// The page's one door into the engine: the five fields, the design and the
+// largest sample size as typed in, read and corrected as kestor-oc reads and
+// corrects its arguments, the plan designed and evaluated, and the texts
+// kestor-oc writes (summary, chart, CSV files). The comparison with the other
+// designs and the plans in use, which takes longer than the plan itself on a
+// large lot, comes after it, from compare_last(), so that the page shows the plan
+// first.
 //
 // design() keeps the last run, whose OC CSV file ocCsv() writes; the plan
 // CSV file is written from the plan's steps as design() gave them, by either
@@ -20,7 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/design.h"
 #include "engine/oc_curve.h"
+#include "engine/single_plan.h"
 #include "oc/chart/chart.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
@@ -35,16 +41,17 @@ namespace {
 
 using emscripten::val;
 
-/// The last run.
+/// The last run, and the largest sample size asked of its design, which the
+/// summary speaks of.
 struct Computed {
   OcRun run;
+  MaxN::Kind asked = MaxN::Kind::kDefault;
 };
 Computed last;
 
 /// Tells the page's function, when it gave one, how far the run has come:
 /// ("design", sample size reached, N) while the plan is designed, then
-/// ("evaluation", values of k evaluated, values of k to evaluate), then
-/// ("comparison", 0, 0) once, as the comparison plans are worked out.
+/// ("evaluation", values of k evaluated, values of k to evaluate).
 class PageObserver : public RunObserver {
  public:
   explicit PageObserver(const val& progress)
@@ -63,9 +70,6 @@ class PageObserver : public RunObserver {
       (*progress_)(std::string("evaluation"), static_cast<double>(done),
                    static_cast<double>(total));
     }
-  }
-  void evaluated(const LotRun& /*lot*/) override {
-    if (progress_ != nullptr) (*progress_)(std::string("comparison"), 0, 0);
   }
 
  private:
@@ -88,6 +92,46 @@ val field_error_list(const std::vector<FieldError>& field_errors) {
     list.call<void>("push", entry);
   }
   return list;
+}
+
+/// The index of the design and of the largest sample size among the page's
+/// fields, after the five values.
+constexpr int kDesignIndex = static_cast<int>(kFieldCount);
+constexpr int kMaxNIndex = kDesignIndex + 1;
+
+/// Appends to `list` the usage error {field, index, kind, given, message} of
+/// the design's field or of the largest sample size's.
+void push_option_error(val& list, const char* field, int index, const char* kind,
+                       const std::string& given, const std::string& message) {
+  val entry = val::object();
+  entry.set("field", std::string(field));
+  entry.set("index", index);
+  entry.set("kind", std::string(kind));
+  entry.set("given", given);
+  entry.set("message", message);
+  list.call<void>("push", entry);
+}
+
+/// The design and the largest sample size as typed, read as kestor-oc reads
+/// --design and --max-n into `request`, the largest sample size "default"
+/// for the design's own (as when --max-n is not given); each that does not
+/// read adds its error to `errors`. Returns true iff both read.
+bool read_design_fields(const std::string& design_text, const std::string& max_n_text,
+                        DesignRequest& request, val& errors) {
+  bool read = true;
+  const std::string problem = read_design_name(design_text, request.kind);
+  if (!problem.empty()) {
+    push_option_error(errors, "design", kDesignIndex, "not-design", design_text, problem);
+    read = false;
+  }
+  if (max_n_text != "default") {
+    const std::string problem = read_max_n(max_n_text, request.max_n);
+    if (!problem.empty()) {
+      push_option_error(errors, "max-n", kMaxNIndex, "not-max-n", max_n_text, problem);
+      read = false;
+    }
+  }
+  return read;
 }
 
 /// The corrections, one {field, index, given, used, rule, note} for each
@@ -227,25 +271,30 @@ SimulatedDecision simulated_decision(int32_t n, int32_t d) {
   return n == last ? SimulatedDecision::kUndecided : SimulatedDecision::kDrawOn;
 }
 
-/// The five fields read and corrected as design() reads them, without the
-/// plan: `fieldErrors` (empty when every field reads) and, when every field
-/// reads, the corrections and the lot size `N` the plan would be designed
-/// for. The page decides from this N where to work the plan out.
+/// The five fields, the design and the largest sample size read and
+/// corrected as design() reads them, without the plan: `fieldErrors` (empty
+/// when every field reads) and, when every field reads, the corrections and
+/// the lot size `N` the plan would be designed for. The page decides from
+/// this N where to work the plan out.
 val read_fields(std::string N, std::string K1, std::string K2, std::string accept,
-                std::string reject) {
+                std::string reject, std::string design_text, std::string max_n_text) {
   const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
   const OcCommand command = command_of_values(fields);
   val result = val::object();
-  result.set("fieldErrors", field_error_list(command.field_errors));
+  val errors = field_error_list(command.field_errors);
+  DesignRequest request;
+  const bool options_read = read_design_fields(design_text, max_n_text, request, errors);
+  result.set("fieldErrors", errors);
   if (command.action != OcCommand::Action::kRun) return result;
   const CorrectedParameters corrected = corrected_parameters(command.raw);
   result.set("corrections", correction_list(command, corrected));
-  result.set("N", corrected.params.N);
+  if (options_read) result.set("N", corrected.params.N);
   return result;
 }
 
 /// `result` of design() completed with the last run: the corrections, the
-/// plan, its evaluation, the comparison, the summary and the chart.
+/// plan, its evaluation, the design and its certificate, the summary and the
+/// chart.
 val with_run(const OcCommand& command, val result) {
   const LotRun& lot = last.run.lot;
   const LotParameters& p = lot.params();
@@ -315,8 +364,7 @@ val with_run(const OcCommand& command, val result) {
   summary.set("aoql", s.aoql);
   summary.set("aoqlK", s.aoql_k);
 
-  // The verdict, and the plan beside the binomial and single sampling plans,
-  // as kestor-oc --compare prints them and draws them on its chart.
+  // The verdict as kestor-oc prints it.
   const RiskVerdict& verdict = evaluation.verdict;
   val sentences = val::array();
   for (const std::string& line : verdict_sentences(p, verdict)) sentences.call<void>("push", line);
@@ -324,30 +372,32 @@ val with_run(const OcCommand& command, val result) {
   result.set("meets", verdict.meets());
   result.set("alphaWorse", verdict.alpha_worse);
   result.set("betaWorse", verdict.beta_worse);
-  const Comparison& comparison = *last.run.comparison;
-  const std::string compared_text = comparison_text(p, comparison);
-  val rows = val::array();
-  for (const ComparedPlan& other : comparison.plans) {
-    val row = val::object();
-    row.set("name", std::string(other.name));
-    row.set("defined", other.defined);
-    if (other.defined) {
-      const OcSummary& o = other.evaluation.summary;
-      row.set("asnK1", o.asn_k1);
-      row.set("asnK2", o.asn_k2);
-      row.set("maxAsn", o.max_asn);
-      row.set("actualAlpha", o.actual_alpha);
-      row.set("actualBeta", o.actual_beta);
-      row.set("aoql", o.aoql);
-      row.set("meets", other.evaluation.verdict.meets());
-      row.set("verdictWord", verdict_word(other.evaluation.verdict));
-    }
-    rows.call<void>("push", row);
+
+  // The design, its J and the bounds below which no plan that meets the
+  // risks goes, with the summary's words on them.
+  const DesignedPlan& d = *lot.designed;
+  val designed = val::object();
+  designed.set("kind", std::string(design_name(d.kind)));
+  designed.set("maxN", d.max_n ? val(*d.max_n) : val::null());
+  designed.set("j", s.mean_asn());
+  designed.set("boundAllPlans", d.certificate.all_plans);
+  designed.set("boundWithinMaxN",
+               d.certificate.within_max_n ? val(*d.certificate.within_max_n) : val::null());
+  designed.set("sentence", design_sentence(p, d, last.asked));
+  const int32_t single_n = last.asked == MaxN::Kind::kSingle ? exact_single_plan(p).n : 0;
+  val certificate = val::array();
+  const std::string certificate_lines = certificate_text(d, s, last.asked, single_n);
+  for (std::size_t start = 0; start < certificate_lines.size();) {
+    const std::size_t end = certificate_lines.find('\n', start);
+    certificate.call<void>("push", certificate_lines.substr(start, end - start));
+    start = end + 1;
   }
-  result.set("comparison", rows);
-  result.set("comparisonText", compared_text);
-  result.set("comparisonSaving", comparison_saving(p, comparison) + ".");
-  summary.set("text", summary_text(lot) + "\n" + verdict_text(p, verdict) + "\n" + compared_text);
+  designed.set("certificate", certificate);
+  result.set("designed", designed);
+
+  // The summary as kestor-oc prints it without --compare; compare_last() adds
+  // the comparison to it.
+  summary.set("text", summary_text(lot, last.asked) + "\n" + verdict_text(p, verdict));
   result.set("summary", summary);
   const Chart chart = oc_chart(last.run);
   result.set("svg", chart.svg);
@@ -355,30 +405,47 @@ val with_run(const OcCommand& command, val result) {
   return result;
 }
 
-/// Designs and evaluates the plan of the five fields, telling `progress` (a
-/// function or null) how far it has come, as PageObserver does. The result
-/// holds `fieldErrors` (empty when every field reads) and, when every field
-/// reads, the corrected values, the corrections, the plan's steps, its
-/// evaluation, the summary and the chart; or `outOfMemory`, true, when the
-/// engine's memory ran short for the lot or its comparison plans.
+/// Designs and evaluates the plan of the five fields with the design and
+/// the largest sample size as typed (read as read_design_fields reads them), telling
+/// `progress` (a function or null) how far it has come, as PageObserver
+/// does. The result holds `fieldErrors` (empty when every field reads) and,
+/// when every field reads and the design finds a plan, the corrected values,
+/// the corrections, the plan's steps, its evaluation, the design and its
+/// certificate, the summary and the chart; or `outOfMemory`, true, when the
+/// engine's memory ran short for the lot. A design that finds no plan within
+/// the largest sample size asked is an error of that field, naming the least
+/// one that works. compare_last() then adds the comparison.
 val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject,
-           val progress) {
+           std::string design_text, std::string max_n_text, val progress) {
   const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
-  const OcCommand command = command_of_values(fields);
+  OcCommand command = command_of_values(fields);
   val result = val::object();
-  result.set("fieldErrors", field_error_list(command.field_errors));
-  if (command.action != OcCommand::Action::kRun) return result;
+  val errors = field_error_list(command.field_errors);
+  const bool options_read = read_design_fields(design_text, max_n_text, command.design, errors);
+  result.set("fieldErrors", errors);
+  if (command.action != OcCommand::Action::kRun || !options_read) return result;
 
-  // The run as kestor-oc --compare does it, on one thread.
-  OcCommand compared = command;
-  compared.compare = true;
+  // The run as kestor-oc does it, on one thread, its comparison left to
+  // compare_last().
   PageObserver observer(progress);
   // The last run goes first: a run that fails leaves no plan behind it to
   // be taken for its own.
   last = Computed();
   try {
-    last.run = run_oc(compared, observer, {.threads = 1, .design_also = false});
-    if (last.run.comparison_out_of_memory) throw std::bad_alloc();
+    last.run = run_oc(command, observer, {.threads = 1, .design_also = false});
+    last.asked = command.design.max_n.kind;
+    const LotRun& lot = last.run.lot;
+    if (lot.design.end == DesignEnd::kInfeasible) {
+      // kestor-oc's message without the option that leads it.
+      const std::string text = infeasible_text(lot);
+      const std::string lead = "--max-n " + std::to_string(*lot.designed->max_n) + ": ";
+      push_option_error(errors, "max-n", kMaxNIndex, "infeasible", max_n_text,
+                        text.starts_with(lead) ? text.substr(lead.size()) : text);
+      result.set("corrections", correction_list(command, lot.corrected));
+      result.set("leastMaxN", lot.design.least_max_n);
+      last = Computed();
+      return result;
+    }
     return with_run(command, std::move(result));
   } catch (const std::bad_alloc&) {
     last = Computed();
@@ -387,6 +454,56 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
     failed.set("outOfMemory", true);
     return failed;
   }
+}
+
+/// The last design beside the other designs and the plans in use, as
+/// kestor-oc --compare prints it and draws it on its chart: the table's
+/// rows, its text, the line on what the plan saves, the whole summary
+/// kestor-oc --compare prints, and the chart with the plans in use drawn
+/// beside the plan; or `outOfMemory`, true, when the engine's memory ran
+/// short for the comparison plans. REQUIRES: design() has just given a plan.
+val compare_last() {
+  val result = val::object();
+  add_comparison(last.run);
+  if (!last.run.comparison) {
+    result.set("outOfMemory", true);
+    return result;
+  }
+  const LotRun& lot = last.run.lot;
+  const LotParameters& p = lot.params();
+  const Comparison& comparison = *last.run.comparison;
+  const std::string compared_text = comparison_text(p, comparison);
+  val rows = val::array();
+  for (const ComparedPlan& other : comparison.plans) {
+    val row = val::object();
+    row.set("name", std::string(other.name));
+    row.set("inUse", other.in_use);
+    row.set("defined", other.defined);
+    row.set("gap", other.gap);
+    if (other.defined) {
+      const OcSummary& o = other.evaluation.summary;
+      row.set("j", o.mean_asn());
+      row.set("asnK1", o.asn_k1);
+      row.set("asnK2", o.asn_k2);
+      row.set("maxAsn", o.max_asn);
+      row.set("actualAlpha", o.actual_alpha);
+      row.set("actualBeta", o.actual_beta);
+      row.set("aoql", o.aoql);
+      row.set("largestN", other.largest_n);
+      row.set("meets", other.evaluation.verdict.meets());
+      row.set("verdictWord", verdict_word(other.evaluation.verdict));
+    }
+    rows.call<void>("push", row);
+  }
+  result.set("rows", rows);
+  result.set("text", compared_text);
+  result.set("saving", comparison_saving(p, comparison) + ".");
+  result.set("summary", summary_text(lot, last.asked) + "\n" +
+                            verdict_text(p, lot.evaluation.verdict) + "\n" + compared_text);
+  const Chart chart = oc_chart(last.run);
+  result.set("svg", chart.svg);
+  result.set("layout", layout_object(chart.layout));
+  return result;
 }
 
 /// One lot of `k` nonconforming items under the plan of `steps` (as design()
@@ -436,6 +553,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t kestor_decision(int32_t n, int32_t d) {
 
 EMSCRIPTEN_BINDINGS(kestor) {
   emscripten::function("design", &kestor::design);
+  emscripten::function("compare", &kestor::compare_last);
   emscripten::function("ocCsv", &kestor::last_oc_csv);
   emscripten::function("planCsv", &kestor::plan_csv);
   emscripten::function("readFields", &kestor::read_fields);

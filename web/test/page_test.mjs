@@ -1,10 +1,11 @@
 // Drives the built page (build/web/index.html) in the system's headless
 // Chromium and checks what a user sees against plans computed without the
-// page: kestor-oc --plan where that program writes one, the independent
-// Python model of kestor (tests/reference) otherwise.
+// page: kestor-oc --plan with the same --design and --max-n, and, for Wald's
+// test (--design sprt), the independent Python model of kestor
+// (tests/reference) as well.
 //
-// Usage: node page_test.mjs BUILD_WEB_DIR [KESTOR_OC] [SCREENSHOT_DIR]
-import { execFileSync } from 'node:child_process';
+// Usage: node page_test.mjs BUILD_WEB_DIR KESTOR_OC [SCREENSHOT_DIR]
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -13,7 +14,7 @@ import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [webDir, kestorOc, shotDir = path.join(tmpdir(), 'kestor-web-shots')] = process.argv.slice(2);
-if (!webDir) throw new Error('usage: node page_test.mjs BUILD_WEB_DIR [KESTOR_OC] [SCREENSHOT_DIR]');
+if (!webDir || !kestorOc) throw new Error('usage: node page_test.mjs BUILD_WEB_DIR KESTOR_OC [SCREENSHOT_DIR]');
 const pageUrl = pathToFileURL(path.resolve(webDir, 'index.html')).href;
 
 let failures = 0;
@@ -30,26 +31,34 @@ function findOnPath(name) {
   return null;
 }
 
-/// kestor-oc's plan CSV when it writes one, as [[n, a, r]] with null for none.
-function kestorOcPlan(values) {
-  if (!kestorOc || !/--plan/.test(execFileSync(kestorOc, ['--help']).toString())) return null;
+/// The plan CSV file kestor-oc --plan writes with `options` (--design,
+/// --max-n), as its bytes.
+function kestorOcPlanFile(values, options = []) {
   const dir = mkdtempSync(path.join(tmpdir(), 'kestor-plan-'));
   const file = path.join(dir, 'plan.csv');
-  execFileSync(kestorOc, ['--plan', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
-  const lines = readFileSync(file, 'latin1').split(/\r?\n/).filter((l) => l.length);
-  rmSync(dir, { recursive: true });
-  return lines.slice(1).map((l) => l.split(',').map((f) => (f === '' ? null : Number(f))));
-}
-
-/// The plan CSV file kestor-oc --plan writes, as its bytes.
-function kestorOcPlanFile(values) {
-  const dir = mkdtempSync(path.join(tmpdir(), 'kestor-plan-'));
-  const file = path.join(dir, 'plan.csv');
-  execFileSync(kestorOc, ['--plan', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
+  execFileSync(kestorOc, [...options, '--plan', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
   const bytes = readFileSync(file);
   rmSync(dir, { recursive: true });
   return bytes;
 }
+
+/// kestor-oc's plan with `options`, as [[n, a, r]] with null for none.
+function kestorOcPlan(values, options = []) {
+  const lines = kestorOcPlanFile(values, options).toString('latin1').split(/\r?\n/).filter((l) => l.length);
+  return lines.slice(1).map((l) => l.split(',').map((f) => (f === '' ? null : Number(f))));
+}
+
+/// What kestor-oc --compare prints with `options`.
+function kestorOcCompare(values, options = []) {
+  return execFileSync(kestorOc, [...options, '--compare', ...values], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+}
+
+/// The --design and --max-n options of a design and a largest sample size
+/// as the page's address names them.
+const designOptions = (design, maxn) =>
+  [...(design ? ['--design', design] : []), ...(maxn && maxn !== 'default' ? ['--max-n', maxn] : [])];
+
+const capitalized = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -91,10 +100,8 @@ function modelPlan(values) {
   return JSON.parse(execFileSync('python3', [path.join(here, 'reference_plan.py'), ...values]));
 }
 
-function expectedPlan(values, source) {
-  if (source === 'kestor-oc') return kestorOcPlan(values);
-  return modelPlan(values);
-}
+/// The plan of the page's default design, as kestor-oc designs it.
+const expectedPlan = (values) => kestorOcPlan(values);
 
 /// The page's plan table, [[n, a, r]] with null for an empty cell, and its header.
 async function pagePlan(page) {
@@ -134,7 +141,29 @@ async function panelBox(page, kind) {
   }, kind);
 }
 
-const query = (v) => '?N=' + v[0] + '&K1=' + v[1] + '&K2=' + v[2] + '&accept=' + v[3] + '&reject=' + v[4];
+const query = (v, design, maxn) => '?N=' + v[0] + '&K1=' + v[1] + '&K2=' + v[2] + '&accept=' + v[3] +
+    '&reject=' + v[4] + (design ? '&design=' + design : '') + (maxn ? '&maxn=' + maxn : '');
+
+/// Waits until the comparison with the other designs, which follows the
+/// plan, is shown, and the summary with it.
+async function waitForComparison(page, timeout = 120000) {
+  await page.waitForFunction(() => document.getElementById('comparison').dataset.state === 'done',
+                             null, { timeout });
+}
+
+/// The lines of kestor-oc's summary that the page's certificate shows: the
+/// design's sentence, and J with its bounds (the lines from "J = " to the
+/// largest ASN's).
+function certificateLines(printed) {
+  const lines = printed.split('\n');
+  const first = lines.findIndex((l) => l.startsWith('J = '));
+  const last = lines.findIndex((l) => l.startsWith('Largest ASN'));
+  return [lines.find((l) => l.startsWith('Design ')), ...lines.slice(first, last)];
+}
+
+/// The certificate's lines as the page shows them.
+const pageCertificate = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('#certificate p')].map((p) => p.textContent));
 
 async function main() {
   const executablePath = findOnPath('chromium') || findOnPath('chromium-browser');
@@ -159,59 +188,99 @@ async function main() {
   mkdirSync(shotDir, { recursive: true });
 
   try {
-    // Plans opened from the address, row by row against an independent plan.
-    const source = kestorOcPlan(['100', '2', '10', '0.95', '0.90']) ? 'kestor-oc' : 'model';
+    // Plans opened from the address, row by row against kestor-oc's plan of
+    // the same design: the page's own (optimal, at most twice the single
+    // plan's n), and others the address names.
     const plans = [
-      ['20', '1', '5', '0.95', '0.90'],
-      ['100', '2', '10', '0.95', '0.90'],
-      ['1000', '10', '40', '0.95', '0.90'],
-      ['10000', '5', '50', '0.95', '0.90'],  // beyond the main thread's limit: the worker
+      [['20', '1', '5', '0.95', '0.90']],
+      [['100', '2', '10', '0.95', '0.90']],
+      [['1000', '10', '40', '0.95', '0.90']],
+      [['10000', '5', '50', '0.95', '0.90']],  // beyond the main thread's limit: the worker
+      [['100000', '10', '100', '0.95', '0.90']],
+      [['100', '2', '10', '0.95', '0.90'], 'sprt', 'default'],
+      [['100', '2', '10', '0.95', '0.90'], 'calibrated', 'none'],
+      [['100', '2', '10', '0.95', '0.90'], 'optimal', 'single'],
+      [['100', '2', '10', '0.95', '0.90'], 'sprt', '60'],
+      [['10000', '5', '50', '0.95', '0.90'], 'sprt', 'default'],
     ];
-    if (source === 'kestor-oc') plans.push(['100000', '10', '100', '0.95', '0.90']);
-    for (const values of plans) {
-      const want = expectedPlan(values, source);
-      await page.goto(pageUrl + query(values));
+    for (const [values, design, maxn] of plans) {
+      const options = designOptions(design, maxn);
+      const named = values.join(' ') + (options.length ? ' ' + options.join(' ') : '');
+      const want = kestorOcPlan(values, options);
+      await page.goto(pageUrl + query(values, design, maxn));
       await waitForPlan(page, want[0][0], want[want.length - 1][0]);
       const { head, rows } = await pagePlan(page);
       check(head.length === 1 && head[0] === 3, 'plan table has one header row of three cells');
-      check(samePlan(rows, want), 'plan of ' + values.join(' ') + ' (' + want.length +
-            ' sample sizes) is that of ' + source);
-      if (kestorOc) {
-        const printed = execFileSync(kestorOc, ['--compare', ...values], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
-        check((await page.textContent('#summary')) === printed, 'the summary is what kestor-oc --compare prints');
+      check(samePlan(rows, want), 'plan of ' + named + ' (' + want.length + ' sample sizes) is that of kestor-oc');
+      const printed = kestorOcCompare(values, options);
+      const certificate = await pageCertificate(page);
+      check(certificate.join('\n') === certificateLines(printed).join('\n'),
+            named + ': the certificate shows the design and J beside its bounds, as kestor-oc says them: ' +
+            certificate.join(' | '));
+      if (values[0] === '10000' && !design) {
+        // The worker sends the OC file after the comparison: asked for
+        // before, it downloads once it has come.
+        const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }),
+                                              page.click('#download-oc')]);
+        const dir = mkdtempSync(path.join(tmpdir(), 'kestor-oc-'));
+        execFileSync(kestorOc, ['--csv', path.join(dir, 'oc.csv'), ...values], { stdio: 'ignore' });
+        check(readFileSync(path.join(dir, 'oc.csv')).equals(readFileSync(await download.path())),
+              named + ': the OC table from the worker downloads as the CSV kestor-oc --csv writes');
+        rmSync(dir, { recursive: true });
       }
-      const fields = await page.evaluate(() =>
-        ['N', 'K1', 'K2', 'accept', 'reject'].map((id) => document.getElementById(id).value));
-      check(fields.join(' ') === values.join(' '), 'fields read from the address');
+      await waitForComparison(page);
+      check((await page.textContent('#summary')) === printed, named + ': the summary is what kestor-oc --compare prints');
+      const fields = await page.evaluate(() => [
+        ...['N', 'K1', 'K2', 'accept', 'reject'].map((id) => document.getElementById(id).value),
+        document.getElementById('design').value, document.getElementById('maxn-kind').value,
+        document.getElementById('maxn').value]);
+      const kind = maxn === undefined || ['default', 'none', 'single'].includes(maxn) ? maxn || 'default' : 'given';
+      check(fields.join(' ') === [...values, design || 'optimal', kind, kind === 'given' ? maxn : ''].join(' '),
+            'fields read from the address: ' + fields.join(' '));
+      const address = new URL(page.url()).searchParams;
+      check(address.get('design') === (design || 'optimal') && address.get('maxn') === (maxn || 'default'),
+            'the address names the design and the largest sample size: ' + address.toString());
     }
 
-    // A plan of more than 100000 sample sizes lists only the sample sizes
-    // where a number changes, and says so.
-    if (source === 'kestor-oc') {
+    // Wald's test on the exact ratios is kestor's own plan, which the
+    // independent model of kestor designs too.
+    for (const values of [['20', '1', '5', '0.95', '0.90'], ['100', '2', '10', '0.95', '0.90'],
+                          ['1000', '10', '40', '0.95', '0.90']]) {
+      const want = modelPlan(values);
+      await page.goto(pageUrl + query(values, 'sprt', 'default'));
+      await waitForPlan(page, want[0][0], want[want.length - 1][0]);
+      check(samePlan((await pagePlan(page)).rows, want), 'design sprt: the plan of ' + values.join(' ') +
+            ' is that of the model of kestor');
+    }
+
+    // A plan of more than 100000 sample sizes (Wald's test runs long on a
+    // lot of 10^6) lists only the sample sizes where a number changes, and
+    // says so.
+    {
       const values = ['1000000', '100', '1000', '0.95', '0.90'];
-      const every = kestorOcPlan(values);
+      const every = kestorOcPlan(values, ['--design', 'sprt']);
       const changes = every.filter((row, i) => i === 0 || row[1] !== every[i - 1][1] || row[2] !== every[i - 1][2]);
-      await page.goto(pageUrl + query(values));
+      await page.goto(pageUrl + query(values, 'sprt'));
       await waitForPlan(page, changes[0][0], changes[changes.length - 1][0]);
-      check(samePlan((await pagePlan(page)).rows, changes), 'plan of 10^6 (' + every.length +
-            ' sample sizes): the ' + changes.length + ' rows where a number changes, as kestor-oc --plan');
+      check(samePlan((await pagePlan(page)).rows, changes), 'design sprt, plan of 10^6 (' + every.length +
+            ' sample sizes): the ' + changes.length + ' rows where a number changes, as kestor-oc --design sprt --plan');
       check(/only the sample sizes where a number changes/.test(await page.textContent('#plan-note')),
             'a line says the table lists only those');
       // Its plan file, about 3.5 MB, is written by a worker in pieces of a
       // megabyte when it is asked for, and downloads whole.
-      const want = kestorOcPlanFile(values);
+      const want = kestorOcPlanFile(values, ['--design', 'sprt']);
       const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }),
                                             page.click('#download-plan')]);
       const got = readFileSync(await download.path());
       check(want.length > 3 << 20 && got.equals(want), 'the plan table of 10^6 (' + got.length +
-            ' bytes) downloads as the CSV kestor-oc --plan writes (' + want.length + ' bytes)');
+            ' bytes) downloads as the CSV kestor-oc --design sprt --plan writes (' + want.length + ' bytes)');
     }
 
     // A field changes and the plan follows; the address follows the fields.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     await page.fill('#N', '60');
-    const after = modelPlan(['60', '2', '10', '0.95', '0.90']);
+    const after = expectedPlan(['60', '2', '10', '0.95', '0.90']);
     await waitForPlan(page, after[0][0], after[after.length - 1][0]);
     check(samePlan((await pagePlan(page)).rows, after), 'N changed to 60: the plan follows');
     check(new URL(page.url()).searchParams.get('N') === '60', 'the address holds N = 60');
@@ -228,7 +297,7 @@ async function main() {
     });
     check(during.busy, 'a lot of 10000 shows the progress bar while the worker works');
     await page.fill('#N', '200');
-    const small = modelPlan(['200', '5', '50', '0.95', '0.90']);
+    const small = expectedPlan(['200', '5', '50', '0.95', '0.90']);
     await waitForPlan(page, small[0][0], small[small.length - 1][0]);
     await page.waitForTimeout(1500);
     check(samePlan((await pagePlan(page)).rows, small), 'N 10000 then 200 at once: the plan of 200 stays');
@@ -283,14 +352,14 @@ async function main() {
             'N = 2^31 - 1, K1 = 2147483600 runs out of memory in the worker: ' +
             (seen.ok ? '"' + seen.value.text + '"' : seen.value) + ' after ' + ended.ms + ' ms');
       for (const values of [['200', '5', '50', '0.95', '0.90'], ['10000', '5', '50', '0.95', '0.90']]) {
-        const want = expectedPlan(values, source);
+        const want = expectedPlan(values);
         const filled = await within((async () => {
           for (const [i, id] of ['N', 'K1', 'K2'].entries()) await p.fill('#' + id, values[i], { timeout: 3000 });
           await waitForPlan(p, want[0][0], want[want.length - 1][0]);
           return pagePlan(p);
         })(), 60000);
         check(filled.ok && samePlan(filled.value.rows, want),
-              'and then takes the lot ' + values.join(' ') + ': its plan, as ' + source + "'s");
+              'and then takes the lot ' + values.join(' ') + ": its plan, as kestor-oc's");
       }
     });
 
@@ -311,7 +380,7 @@ async function main() {
     // follows, and the stop button ends the run with the lots run so far
     // beside the exact figures.
     await alone(['10000', '5', '50', '0.95', '0.90'], async (p) => {
-      const want = expectedPlan(['10000', '5', '50', '0.95', '0.90'], source);
+      const want = expectedPlan(['10000', '5', '50', '0.95', '0.90']);
       await within(waitForPlan(p, want[0][0], want[want.length - 1][0]), 60000);
       await within(p.fill('#k', '5'), 3000);
       await within(p.fill('#lots', '1000000'), 3000);
@@ -414,14 +483,76 @@ async function main() {
     await page.waitForFunction(() => document.getElementById('K2-error').textContent === '');
     marks = await fieldMarks();
     check(Object.values(marks).every(unmarked), 'every field made valid again loses its mark and message');
-    const valid = modelPlan(['100', '2', '10', '0.95', '0.90']);
+    const valid = expectedPlan(['100', '2', '10', '0.95', '0.90']);
     await waitForPlan(page, valid[0][0], valid[valid.length - 1][0]);
     check(samePlan((await pagePlan(page)).rows, valid), 'and the plan of 100 2 10 0.95 0.90 is shown');
+
+    // The design and the largest sample size chosen on the page: each plan
+    // is kestor-oc's with the same options; a largest sample size that does
+    // not read, or is too small for any plan of the design, is an error
+    // beside it, in kestor-oc's words, and the last plan stands.
+    const lot = ['100', '2', '10', '0.95', '0.90'];
+    /// kestor-oc's usage error for `options`, without the program's name
+    /// and the option that leads it.
+    const usageError = (options, lead) => {
+      const run = spawnSync(kestorOc, [...options, ...lot], { encoding: 'latin1' });
+      const line = run.stderr.split('\n')[0];
+      return run.status === 2 && line.startsWith('kestor-oc: ' + lead) ? line.slice(('kestor-oc: ' + lead).length) : null;
+    };
+    const maxNMarks = () => page.evaluate(() => ({
+      error: document.getElementById('maxn-error').textContent,
+      invalid: document.getElementById('maxn').getAttribute('aria-invalid'),
+      described: document.getElementById('maxn').getAttribute('aria-describedby'),
+      kind: document.getElementById('maxn').dataset.error ?? null,
+      status: document.getElementById('status').textContent,
+    }));
+    const shows = async (options, what) => {
+      const want = kestorOcPlan(lot, options);
+      await waitForPlan(page, want[0][0], want[want.length - 1][0]);
+      check(samePlan((await pagePlan(page)).rows, want), what + ': the plan of kestor-oc ' + options.join(' '));
+    };
+    await page.selectOption('#design', 'sprt');
+    await shows(['--design', 'sprt'], 'design sprt chosen');
+    check(new URL(page.url()).searchParams.get('design') === 'sprt', 'the address holds design=sprt');
+    const sprtRows = (await pagePlan(page)).rows;
+    await page.selectOption('#maxn-kind', 'given');
+    await page.fill('#maxn', 'x');
+    let mark = await maxNMarks();
+    const notRead = usageError(['--max-n', 'x'], '--max-n: ');
+    check(notRead && mark.error === notRead && mark.invalid === 'true' && mark.described === 'maxn-error' &&
+          mark.kind === 'not-max-n', 'largest sample size "x": "' + mark.error + '" beside it, marked aria-invalid');
+    check(samePlan((await pagePlan(page)).rows, sprtRows), 'and the last plan stands');
+    await page.fill('#maxn', '5');
+    await page.waitForFunction(() => document.getElementById('maxn').dataset.error === 'infeasible');
+    mark = await maxNMarks();
+    const infeasible = usageError(['--design', 'sprt', '--max-n', '5'], '--max-n 5: ');
+    const least = infeasible && /the least largest sample size that works is (\d+)$/.exec(infeasible);
+    check(least && mark.error === capitalized(infeasible) && mark.invalid === 'true' &&
+          mark.status.includes('at least ' + least[1]),
+          'M = 5 for sprt: "' + mark.error + '" beside it; the status: "' + mark.status + '"');
+    check(samePlan((await pagePlan(page)).rows, sprtRows), 'and the last plan stands');
+    await page.fill('#maxn', least ? least[1] : '60');
+    await shows(['--design', 'sprt', '--max-n', least ? least[1] : '60'], 'the least M that works typed in');
+    mark = await maxNMarks();
+    check(mark.error === '' && mark.invalid === null && mark.kind === null &&
+          new URL(page.url()).searchParams.get('maxn') === (least ? least[1] : '60'),
+          'it loses the mark, and the address holds it');
+    await page.selectOption('#design', 'calibrated');
+    await page.selectOption('#maxn-kind', 'single');
+    await shows(['--design', 'calibrated', '--max-n', 'single'], 'calibrated within the single plan\'s n chosen');
+    check((await pageCertificate(page)).join('\n') ===
+          certificateLines(kestorOcCompare(lot, ['--design', 'calibrated', '--max-n', 'single'])).join('\n'),
+          'the certificate says the single plan\'s n, as kestor-oc does');
+    await page.selectOption('#maxn-kind', 'default');
+    await page.selectOption('#design', 'optimal');
+    await shows([], 'the default design chosen again');
+    check(Object.values(await fieldMarks()).every(unmarked) && (await maxNMarks()).error === '',
+          'and no field carries a mark');
 
     // The simulation: the path ends where the plan decides, and not before.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
-    const table = modelPlan(['100', '2', '10', '0.95', '0.90']);
+    const table = expectedPlan(['100', '2', '10', '0.95', '0.90']);
     const byN = new Map(table.map(([n, a, r]) => [n, [a, r]]));
     const decideAt = (n, d) => {
       const [a, r] = byN.get(n) || [null, null];
@@ -469,20 +600,19 @@ async function main() {
     const csv = readFileSync(await download.path(), 'latin1');
     check(csv.startsWith('k,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n') &&
           csv.split('\r\n').length === 103, 'the OC table downloads as CSV with one row per k');
-    if (kestorOc) {
+    {
       const dir = mkdtempSync(path.join(tmpdir(), 'kestor-oc-'));
       execFileSync(kestorOc, ['--compare', '--csv', path.join(dir, 'oc.csv'), '--svg', path.join(dir, 'oc.svg'),
-                              ...(source === 'kestor-oc' ? ['--plan', path.join(dir, 'plan.csv')] : []),
+                              '--plan', path.join(dir, 'plan.csv'),
                               '100', '2', '10', '0.95', '0.90'], { stdio: 'ignore' });
       check(readFileSync(path.join(dir, 'oc.csv'), 'latin1') === csv, 'it is the file kestor-oc writes');
+      await waitForComparison(page);
       const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
       check(readFileSync(path.join(dir, 'oc.svg'), 'utf8') === readFileSync(await svgDownload.path(), 'utf8'),
-            'the chart downloads as the SVG kestor-oc writes');
-      if (source === 'kestor-oc') {
-        const [planDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-plan')]);
-        check(readFileSync(path.join(dir, 'plan.csv'), 'latin1') === readFileSync(await planDownload.path(), 'latin1'),
-              'the plan table downloads as the CSV kestor-oc --plan writes');
-      }
+            'the chart downloads as the SVG kestor-oc --compare writes');
+      const [planDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-plan')]);
+      check(readFileSync(path.join(dir, 'plan.csv'), 'latin1') === readFileSync(await planDownload.path(), 'latin1'),
+            'the plan table downloads as the CSV kestor-oc --plan writes');
       rmSync(dir, { recursive: true });
     }
 
@@ -504,7 +634,7 @@ async function main() {
     const layout = await page.evaluate(() => shown.layout.panels);
     const kinds = layout.map((q) => q.kind);
     check(kinds.join(' ') === 'plan oc asn aoq ati', 'the layout lists the five panels from the top: ' + kinds.join(' '));
-    const planRows = new Map(expectedPlan(['100', '2', '10', '0.95', '0.90'], source).map(([n, a, r]) => [n, [a, r]]));
+    const planRows = new Map(expectedPlan(['100', '2', '10', '0.95', '0.90']).map(([n, a, r]) => [n, [a, r]]));
     const csvRows = csv.split('\r\n').slice(1).filter((l) => l).map((l) => l.split(',').map(Number));
     const column = { oc: 1, asn: 4, aoq: 5, ati: 6 };
     const at = (s, v) => s.px0 + (v - s.data0) * (s.px1 - s.px0) / (s.data1 - s.data0);
@@ -557,6 +687,7 @@ async function main() {
     await page.evaluate(() => window.scrollTo(0, 0));
     const top = await panelBox(page, 'plan');
     await page.mouse.move(top.x + top.width * 0.45, top.y + top.height * 0.5);
+    await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: path.join(shotDir, 'desktop.png') });
     await page.setViewportSize({ width: 390, height: 844 });
     await page.screenshot({ path: path.join(shotDir, 'phone.png'), fullPage: false });
