@@ -29,18 +29,6 @@ struct Lot {
   double accept, reject;
 };
 
-const char* name(DesignKind kind) {
-  switch (kind) {
-    case DesignKind::kSprt:
-      return "sprt";
-    case DesignKind::kCalibrated:
-      return "calibrated";
-    case DesignKind::kOptimal:
-      return "optimal";
-  }
-  return "?";
-}
-
 double run(const LotParameters& p, DesignRequest request) {
   const auto start = std::chrono::steady_clock::now();
   const DesignedPlan d = design_plan(p, request);
@@ -48,14 +36,14 @@ double run(const LotParameters& p, DesignRequest request) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string m = d.max_n ? std::to_string(*d.max_n) : std::string("none");
   if (d.design.end == DesignEnd::kInfeasible) {
-    std::printf("  %-10s M=%-7s infeasible, least M %d  %.3f s\n", name(d.kind), m.c_str(),
-                d.design.least_max_n, seconds);
+    std::printf("  %-10s M=%-7s infeasible, least M %d  %.3f s\n",
+                std::string(design_name(d.kind)).c_str(), m.c_str(), d.design.least_max_n, seconds);
     return seconds;
   }
   const PlanRisks r = plan_risks(d.design.plan, p.K1, p.K2);
   const double all = d.certificate.all_plans;
   std::printf("  %-10s M=%-7s J %9.4f  alpha %.5f beta %.5f  n<=%-7d bound %.4f (%+.2f %%)",
-              name(d.kind), m.c_str(), d.j, r.alpha.value, r.beta.value,
+              std::string(design_name(d.kind)).c_str(), m.c_str(), d.j, r.alpha.value, r.beta.value,
               d.design.plan.last_sample_size(), all, 100.0 * (d.j / all - 1.0));
   if (d.certificate.within_max_n) {
     const double w = *d.certificate.within_max_n;

@@ -264,6 +264,18 @@ double all_plans_bound(const LotParameters& params, Multipliers start) {
 
 }  // namespace
 
+std::string_view design_name(DesignKind kind) {
+  switch (kind) {
+    case DesignKind::kSprt:
+      return "sprt";
+    case DesignKind::kCalibrated:
+      return "calibrated";
+    case DesignKind::kOptimal:
+      break;
+  }
+  return "optimal";
+}
+
 std::optional<int32_t> resolved_max_n(const LotParameters& params, const DesignRequest& request) {
   int32_t m = 0;
   switch (request.max_n.kind) {

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "engine/plan_design.h"
 #include "engine/plan_types.h"
@@ -42,6 +43,10 @@
 namespace kestor {
 
 enum class DesignKind : int8_t { kSprt, kCalibrated, kOptimal };
+
+/// The name of a design, as --design takes it: "sprt", "calibrated",
+/// "optimal".
+std::string_view design_name(DesignKind kind);
 
 /// The largest sample size a design may reach.
 struct MaxN {

@@ -128,18 +128,6 @@ std::string read_design(const std::string& design, const std::string& max_n,
 
 }  // namespace
 
-std::string_view design_name(DesignKind kind) {
-  switch (kind) {
-    case DesignKind::kSprt:
-      return "sprt";
-    case DesignKind::kCalibrated:
-      return "calibrated";
-    case DesignKind::kOptimal:
-      break;
-  }
-  return "optimal";
-}
-
 std::string read_design_name(std::string_view text, DesignKind& kind) {
   for (const DesignKind known :
        {DesignKind::kSprt, DesignKind::kCalibrated, DesignKind::kOptimal}) {

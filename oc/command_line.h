@@ -89,9 +89,6 @@ inline std::string_view field_name(Field field) {
   return kValueNames[static_cast<std::size_t>(field)];
 }
 
-/// The name of a design on the command line: "sprt", "calibrated", "optimal".
-std::string_view design_name(DesignKind kind);
-
 /// Reads the value of --design into `kind`; returns what is wrong, without
 /// the option's name ("'x' is not a design: ..."), or nothing.
 std::string read_design_name(std::string_view text, DesignKind& kind);
