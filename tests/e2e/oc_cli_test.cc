@@ -272,8 +272,13 @@ TEST(OcCliTest, LargeLotIsEvaluatedOnAGridAndNoProgressIsShownWithoutATerminal) 
 // plan of 2^21 items, K1 = 1 and K2 = 2 closes, so nothing else is.
 TEST(OcCliTest, LargeLotSaysWhereItsWalksStopped) {
   ScratchDir dir;
-  const BatchResult run = run_oc(dir, {"--design", "sprt", "--csv", dir.in_work("large.csv"),
-                                       "2097152", "1", "2", "0.95", "0.90"});
+  // Wald's plan of this lot runs to n = N: a long design and evaluation.
+  BatchOptions patient;
+  patient.timeout_ms = 300000;
+  const BatchResult run = run_oc(
+      dir,
+      {"--design", "sprt", "--csv", dir.in_work("large.csv"), "2097152", "1", "2", "0.95", "0.90"},
+      patient);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(contains(run.out,
                        "of the values of k the evaluation stopped once less than 1e-300 of the "
