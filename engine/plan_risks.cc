@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/double_word.h"
+#include "engine/draw_step.h"
 
 namespace kestor {
 
@@ -90,25 +91,9 @@ LotPass forward_pass(PlanRows& rows, int32_t k, double cutoff, PassWorkspace& wo
     now[hi + 1 - base] = 0.0;
     next = room(workspace.after, new_hi - new_lo + 1);
     const int64_t next_base = new_lo - 1;
-    const double inverse = 1.0 / static_cast<double>(left);
-    const double* from = now - base;
-    double* to = next - next_base;
-    for (int64_t d = new_lo; d <= new_hi; ++d) {
-      to[d] = from[d] * (static_cast<double>(left - k + d) * inverse) +
-              from[d - 1] * (static_cast<double>(k - d + 1) * inverse);
-    }
     // A certain draw carries its state's probability on exactly (fewer
     // roundings than the bound allows for).
-    auto exact = [&](int64_t d) {
-      const int64_t conforming = left - k + d;
-      const int64_t nonconforming = k - d + 1;
-      const double stay = conforming == left ? 1.0 : static_cast<double>(conforming) * inverse;
-      const double move =
-          nonconforming == left ? 1.0 : static_cast<double>(nonconforming) * inverse;
-      to[d] = from[d] * stay + from[d - 1] * move;
-    };
-    if (k <= new_hi && k >= new_lo) exact(k);
-    if (size - (N - k) >= new_lo && size - (N - k) <= new_hi) exact(size - (N - k));
+    draw_next_item(now - base, next - next_base, new_lo, new_hi, size, left, N, k);
     std::swap(workspace.before, workspace.after);
     now = next;
     base = next_base;
