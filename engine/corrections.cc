@@ -7,8 +7,9 @@ namespace kestor {
 
 int32_t corrected_lot_size(int32_t N) { return N < 2 ? 2 : N; }
 
-int32_t corrected_low_number(int32_t K1, int32_t N) {
-  if (K1 < 1) K1 = 1;
+int32_t corrected_low_number(int32_t K1, int32_t N, LeastLowNumber least) {
+  const int32_t lowest = static_cast<int32_t>(least);
+  if (K1 < lowest) K1 = lowest;
   if (K1 > N - 1) K1 = N - 1;
   return K1;
 }
@@ -50,7 +51,7 @@ RatioLimits ratio_limits(double one_minus_alpha, double one_minus_beta) {
   return limits;
 }
 
-CorrectedParameters corrected_parameters(const RawParameters& raw) {
+CorrectedParameters corrected_parameters(const RawParameters& raw, LeastLowNumber least) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   CorrectedParameters result;
   LotParameters& p = result.params;
@@ -60,8 +61,8 @@ CorrectedParameters corrected_parameters(const RawParameters& raw) {
   };
   p.N = corrected_lot_size(raw.N);
   changed(Field::kN, CorrectionRule::kLotAtLeast2, raw.N, p.N, 2, kInfinity);
-  p.K1 = corrected_low_number(raw.K1, p.N);
-  changed(Field::kK1, CorrectionRule::kK1Range, raw.K1, p.K1, 1, p.N - 1);
+  p.K1 = corrected_low_number(raw.K1, p.N, least);
+  changed(Field::kK1, CorrectionRule::kK1Range, raw.K1, p.K1, static_cast<int32_t>(least), p.N - 1);
   p.K2 = corrected_high_number(raw.K2, p.K1, p.N);
   changed(Field::kK2, CorrectionRule::kK2Range, raw.K2, p.K2, p.K1 + 1, p.N);
 

@@ -18,9 +18,14 @@ namespace kestor {
 /// The lot size: below 2 gives 2. There is no upper correction.
 int32_t corrected_lot_size(int32_t N);
 
-/// The low number: below 1 gives 1; then above N - 1 gives N - 1.
-/// REQUIRES: N corrected.
-int32_t corrected_low_number(int32_t K1, int32_t N);
+/// The least low number a lot takes: kestor's dialogue raises K1 to 1;
+/// kestor-oc and the page take K1 = 0, the lot that is accepted only when it
+/// holds no nonconforming item.
+enum class LeastLowNumber : int8_t { kOne = 1, kZero = 0 };
+
+/// The low number: below the least gives the least (1 unless asked
+/// otherwise); then above N - 1 gives N - 1. REQUIRES: N corrected.
+int32_t corrected_low_number(int32_t K1, int32_t N, LeastLowNumber least = LeastLowNumber::kOne);
 
 /// The high number: at most K1 gives K1 + 1; then above N gives N.
 /// REQUIRES: N and K1 corrected.
@@ -73,7 +78,7 @@ inline constexpr std::size_t kFieldCount = 5;
 /// The rule by which a correction changed a value.
 enum class CorrectionRule : uint8_t {
   kLotAtLeast2,         ///< N below 2 raised to 2.
-  kK1Range,             ///< K1 brought into 1..N - 1.
+  kK1Range,             ///< K1 brought into 1..N - 1 (0..N - 1 where K1 = 0 is taken).
   kK2Range,             ///< K2 brought into K1 + 1..N.
   kProbabilityAtMost1,  ///< A level above 1 capped at 1.
   kAcceptanceWarning,   ///< 1-alpha below 0.5 raised to 0.5, with the warning.
@@ -88,7 +93,7 @@ struct Correction {
   double given = 0.0;  ///< The value as given.
   double used = 0.0;   ///< The value the run uses.
   /// The range the rule asks for, an open end infinite: 2.. for the lot,
-  /// 1..N - 1 for K1, K1 + 1..N for K2, ..1 for a probability capped at 1,
+  /// 1..N - 1 (or 0..N - 1) for K1, K1 + 1..N for K2, ..1 for a probability capped at 1,
   /// 0.5..1 with a warning, alpha..1 for 1-beta raised to alpha.
   double low = 0.0;
   double high = 0.0;
@@ -105,6 +110,7 @@ struct CorrectedParameters {
   LotParameters params;
   std::vector<Correction> corrections;
 };
-CorrectedParameters corrected_parameters(const RawParameters& raw);
+CorrectedParameters corrected_parameters(const RawParameters& raw,
+                                         LeastLowNumber least = LeastLowNumber::kOne);
 
 }  // namespace kestor

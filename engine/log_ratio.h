@@ -43,7 +43,8 @@ namespace kestor {
 
 class LogRatio {
  public:
-  /// REQUIRES: 1 <= K1 < K2 <= N.
+  /// REQUIRES: 0 <= K1 < K2 <= N. With K1 = 0 every count above 0 is
+  /// impossible under K1, and ln R(n, 0) = H[n].
   LogRatio(int32_t N, int32_t K1, int32_t K2);
 
   LogRatio(const LogRatio&) = delete;

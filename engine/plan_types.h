@@ -34,7 +34,8 @@ struct NoExactLevels {
 };
 
 /// The parameters of a lot, corrected as the dialogue corrects them, and the
-/// two limits derived from them: 2 <= N, 1 <= K1 < K2 <= N,
+/// two limits derived from them: 2 <= N, 1 <= K1 < K2 <= N (0 <= K1 where
+/// kestor-oc takes K1 = 0; the classic search never sees it),
 /// 0.5 <= one_minus_alpha <= 1, 0.5 <= one_minus_beta <= 1, B <= 1 <= A.
 /// `Count` holds the three counts: 16 bits for the classic search, 32 for
 /// the exact search and the evaluations.

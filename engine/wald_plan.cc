@@ -12,12 +12,16 @@ WaldLines wald_lines(const LotParameters& params) {
   w.p2 = static_cast<double>(params.K2) / params.N;
   if (params.K2 == params.N) {
     w.undefined = WaldUndefined::kHighIsLot;
-  } else if (params.alpha <= 0.0) {
+  } else if (params.alpha <= 0.0 && params.K1 > 0) {
     w.undefined = WaldUndefined::kAlphaZero;
   } else if (params.beta <= 0.0) {
     w.undefined = WaldUndefined::kBetaZero;
   }
   if (w.undefined != WaldUndefined::kNone) return w;
+  if (w.zero_low()) {
+    w.h1 = std::log(params.one_minus_alpha / params.beta) / -std::log1p(-w.p2);
+    return w;
+  }
   const double g1 = std::log(w.p2 / w.p1);
   const double g2 = std::log((1.0 - w.p1) / (1.0 - w.p2));
   const double G = g1 + g2;
@@ -28,12 +32,20 @@ WaldLines wald_lines(const LotParameters& params) {
 }
 
 bool wald_decides_at_first_item(const WaldLines& lines) {
+  // With p1 = 0 a nonconforming first item rejects.
+  if (lines.zero_low()) return true;
   return std::floor(lines.s - lines.h1) >= 0.0 || std::ceil(lines.s + lines.h2) <= 1.0;
 }
 
 SamplingPlan wald_plan(const WaldLines& lines, int32_t lot_size, int32_t last) {
   SamplingPlan plan(lot_size);
   for (int32_t n = 2; n <= last; ++n) {
+    if (lines.zero_low()) {
+      PlanRow row{n, std::nullopt, 1};
+      if (n >= lines.h1) row.acceptance = 0;
+      plan.append(row);
+      continue;
+    }
     const double acceptance = std::floor(lines.s * n - lines.h1);
     const double rejection = std::ceil(lines.s * n + lines.h2);
     PlanRow row;

@@ -7,6 +7,12 @@
 // d >= s n + h2: acceptance number floor(s n - h1), rejection number
 // ceil(s n + h2). A lot still open when every item has been inspected is
 // undecided.
+//
+// With p1 = 0 (K1 = 0) the ratio (p2/p1)^d ((1-p2)/(1-p1))^(n-d) is infinite
+// at the first nonconforming item and (1-p2)^n before it: every count of 1
+// or more rejects, and a count of 0 accepts once (1-p2)^n <= beta/(1-alpha),
+// that is from n >= h1 = ln((1-alpha)/beta) / ln(1/(1-p2)) on; alpha does
+// not enter the rejection, so 1-alpha = 1 leaves the plan defined.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +40,9 @@ struct WaldLines {
   double h1 = 0.0;  ///< Intercept of the acceptance line, d = s n - h1.
   double h2 = 0.0;  ///< Intercept of the rejection line, d = s n + h2.
   double s = 0.0;   ///< Slope of both lines.
+  /// True iff p1 = 0: no lines, but a count of 0 accepts from n >= h1 on and
+  /// any other count rejects (s and h2 are 0).
+  bool zero_low() const { return p1 == 0.0; }
 };
 
 /// The lines of `params`; undefined says why there are none.

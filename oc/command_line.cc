@@ -160,43 +160,219 @@ std::string shortest_double(double value) {
   return std::string(buffer, shortest_chars(buffer, value));
 }
 
-PlanValues read_plan_values(std::span<const std::string_view> texts, bool classic) {
-  PlanValues values;
+namespace {
+
+/// Reads the text of one value into `values`, or records why it does not
+/// read; with `classic`, N, K1 and K2 within kestor's 16-bit counts.
+void read_value(Field field, std::string_view text, bool classic, PlanValues& values) {
+  const std::size_t i = static_cast<std::size_t>(field);
   int32_t* const whole[] = {&values.raw.N, &values.raw.K1, &values.raw.K2};
   double* const decimal[] = {&values.raw.one_minus_alpha, &values.raw.one_minus_beta};
   const int64_t low = classic ? INT16_MIN : INT32_MIN;
   const int64_t high = classic ? INT16_MAX : INT32_MAX;
+  values.given[i] = std::string(text);
+  auto fail = [&](FieldErrorKind kind) {
+    const bool range =
+        kind == FieldErrorKind::kOutsideRange || kind == FieldErrorKind::kAboveClassicLot;
+    values.errors.push_back({field, kind, std::string(text), range ? low : 0, range ? high : 0});
+  };
+  if (i < 3) {
+    int64_t value = 0;
+    if (!parse_whole(text, value)) {
+      fail(FieldErrorKind::kNotWhole);
+    } else if (field == Field::kN && classic && value > high) {
+      fail(FieldErrorKind::kAboveClassicLot);
+    } else if (value < low || value > high) {
+      fail(FieldErrorKind::kOutsideRange);
+    } else {
+      *whole[i] = static_cast<int32_t>(value);
+    }
+  } else if (!parse_decimal(text, *decimal[i - 3])) {
+    fail(FieldErrorKind::kNotDecimal);
+  } else {
+    // The level as typed, for the comparisons a double cannot settle.
+    (i == 3 ? values.raw.exact_one_minus_alpha : values.raw.exact_one_minus_beta) =
+        read_exact_decimal(text);
+  }
+}
+
+bool has_error(const PlanValues& values, Field field) {
+  return std::any_of(values.errors.begin(), values.errors.end(),
+                     [&](const FieldError& e) { return e.field == field; });
+}
+
+/// What a probability typed outside 0.5..1 was likely meant to be: a risk
+/// typed for its complement (0.05 for 0.95), a percentage (95 for 0.95), or
+/// a risk in percent (5 for 0.95); empty where none of these gives a value
+/// in 0.5..1.
+std::string probability_hint(const ExactDecimal& typed) {
+  const ExactDecimal zero{}, half = ExactDecimal::fraction(5, 1), one = ExactDecimal::whole(1);
+  const ExactDecimal hundred = ExactDecimal::whole(100);
+  auto in = [](const ExactDecimal& v, const ExactDecimal& lo, const ExactDecimal& hi) {
+    return compare(v, lo) >= 0 && compare(v, hi) <= 0;
+  };
+  ExactDecimal v = typed;
+  if (compare(v, one) > 0 && in(v, zero, hundred)) v = scaled(v, -2);
+  if (!in(v, zero, one)) return {};
+  return decimal_text(compare(v, half) >= 0 ? v : one_minus(v));
+}
+
+/// What a risk typed outside 0..0.5 was likely meant to be: a level typed
+/// for the risk (0.95 for 0.05), a percentage (5 for 0.05) or a level in
+/// percent (95 for 0.05); empty where none of these gives a value in 0..0.5.
+std::string risk_hint(const ExactDecimal& typed) {
+  const ExactDecimal zero{}, half = ExactDecimal::fraction(5, 1), one = ExactDecimal::whole(1);
+  ExactDecimal v = typed;
+  if (compare(v, one) > 0 && compare(v, ExactDecimal::whole(100)) <= 0) v = scaled(v, -2);
+  if (compare(v, zero) < 0 || compare(v, one) > 0) return {};
+  return decimal_text(compare(v, half) <= 0 ? v : one_minus(v));
+}
+
+}  // namespace
+
+std::vector<Field> lot_fields(const LotForm& form) {
+  std::vector<Field> fields{Field::kN};
+  if (!form.shares()) fields.insert(fields.end(), {Field::kK1, Field::kK2});
+  if (!form.risks()) fields.insert(fields.end(), {Field::kAccept, Field::kReject});
+  return fields;
+}
+
+std::string lot_form_text(const LotForm& form) {
+  std::string text;
+  for (const Field field : lot_fields(form)) {
+    text += (text.empty() ? "" : " ") + std::string(field_name(field));
+  }
+  return text;
+}
+
+PlanValues read_lot_values(std::span<const std::string_view> tokens, const LotForm& form) {
+  PlanValues values;
+  const std::vector<Field> fields = lot_fields(form);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i < tokens.size()) {
+      read_value(fields[i], tokens[i], form.classic, values);
+    } else {
+      values.errors.push_back({fields[i], FieldErrorKind::kMissing, {}, 0, 0});
+    }
+  }
+  if (form.shares() && !has_error(values, Field::kN)) {
+    CountsOfShares shares{*form.p1, *form.p2, corrected_lot_size(values.raw.N)};
+    const auto N = static_cast<uint32_t>(shares.N);
+    shares.K1 = static_cast<int32_t>(nearest_whole_of_product(shares.p1, N));
+    shares.K2 =
+        std::max(static_cast<int32_t>(nearest_whole_of_product(shares.p2, N)), shares.K1 + 1);
+    read_value(Field::kK1, std::to_string(shares.K1), form.classic, values);
+    read_value(Field::kK2, std::to_string(shares.K2), form.classic, values);
+    values.shares = shares;
+  }
+  if (form.risks()) {
+    read_value(Field::kAccept, decimal_text(one_minus(*form.alpha)), form.classic, values);
+    read_value(Field::kReject, decimal_text(one_minus(*form.beta)), form.classic, values);
+  }
+  if (!form.classic) {
+    // Strict probabilities: a level outside 0.5..1 is a mistake to be told,
+    // not a value to be corrected into a plan nobody asked for.
+    for (const Field field : {Field::kAccept, Field::kReject}) {
+      const std::size_t i = static_cast<std::size_t>(field);
+      const auto& exact = field == Field::kAccept ? values.raw.exact_one_minus_alpha
+                                                  : values.raw.exact_one_minus_beta;
+      if (has_error(values, field) || values.given[i].empty() || !exact) continue;
+      if (compare(*exact, ExactDecimal::fraction(5, 1)) >= 0 &&
+          compare(*exact, ExactDecimal::whole(1)) <= 0) {
+        continue;
+      }
+      FieldError error{field, FieldErrorKind::kNotProbability, values.given[i], 0, 0};
+      error.hint = probability_hint(*exact);
+      values.errors.push_back(std::move(error));
+    }
+  }
+  if (tokens.size() > fields.size()) {
+    values.errors.push_back(
+        {fields.back(), FieldErrorKind::kUnexpected, std::string(tokens[fields.size()]), 0, 0});
+  }
+  std::stable_sort(values.errors.begin(), values.errors.end(),
+                   [](const FieldError& a, const FieldError& b) { return a.field < b.field; });
+  return values;
+}
+
+std::string read_lot_form(std::string_view p1, std::string_view p2, std::string_view alpha,
+                          std::string_view beta, LotForm& form) {
+  const ExactDecimal zero{}, half = ExactDecimal::fraction(5, 1), one = ExactDecimal::whole(1);
+  auto share = [&](std::string_view name, std::string_view text,
+                   std::optional<ExactDecimal>& out) -> std::string {
+    const bool percent = text.ends_with('%');
+    const std::string_view number = percent ? text.substr(0, text.size() - 1) : text;
+    double ignored = 0.0;
+    std::optional<ExactDecimal> value;
+    if (parse_decimal(number, ignored)) value = read_exact_decimal(number);
+    if (!value) {
+      return std::string(name) + ": " + kestor::quoted(text) +
+             " is not a share: a decimal fraction such as 0.01 or a percentage such as 1%";
+    }
+    if (percent) *value = scaled(*value, -2);
+    if (compare(*value, zero) < 0 || compare(*value, one) > 0) {
+      std::string message = std::string(name) + ": " + std::string(text) + " is outside " +
+                            (percent ? "0%..100%" : "0..1") + ", the share of N";
+      if (!percent && compare(*value, ExactDecimal::whole(100)) <= 0 && compare(*value, zero) > 0) {
+        message += ": did you mean " + std::string(text) + "%?";
+      }
+      return message;
+    }
+    out = value;
+    return {};
+  };
+  auto risk = [&](std::string_view name, std::string_view text, const char* meaning,
+                  std::optional<ExactDecimal>& out) -> std::string {
+    double ignored = 0.0;
+    std::optional<ExactDecimal> value;
+    if (parse_decimal(text, ignored)) value = read_exact_decimal(text);
+    if (!value) return std::string(name) + ": " + kestor::quoted(text) + " is not a decimal number";
+    const ExactDecimal& high = form.classic ? one : half;
+    if (compare(*value, zero) < 0 || compare(*value, high) > 0) {
+      std::string message = std::string(name) + ": " + std::string(text) + " is outside 0.." +
+                            decimal_text(high) + "; " + std::string(name.substr(2)) + " is " +
+                            meaning;
+      const std::string hint = risk_hint(*value);
+      if (!hint.empty()) message += ": did you mean " + hint + "?";
+      return message;
+    }
+    out = value;
+    return {};
+  };
+  if (p1.empty() != p2.empty()) {
+    return std::string("option ") + (p1.empty() ? "--p2" : "--p1") + " needs " +
+           (p1.empty() ? "--p1" : "--p2") + " beside it";
+  }
+  if (alpha.empty() != beta.empty()) {
+    return std::string("option ") + (alpha.empty() ? "--beta" : "--alpha") + " needs " +
+           (alpha.empty() ? "--alpha" : "--beta") + " beside it";
+  }
+  if (!p1.empty()) {
+    for (std::string problem : {share("--p1", p1, form.p1), share("--p2", p2, form.p2)}) {
+      if (!problem.empty()) return problem;
+    }
+  }
+  if (!alpha.empty()) {
+    for (std::string problem :
+         {risk("--alpha", alpha, "the risk of rejecting a lot at K1 (ACCEPT is 1-alpha)",
+               form.alpha),
+          risk("--beta", beta, "the risk of accepting a lot at K2 (REJECT is 1-beta)",
+               form.beta)}) {
+      if (!problem.empty()) return problem;
+    }
+  }
+  return {};
+}
+
+PlanValues read_plan_values(std::span<const std::string_view> texts, bool classic) {
+  PlanValues values;
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     const Field field = static_cast<Field>(i);
     if (i >= texts.size()) {
       values.errors.push_back({field, FieldErrorKind::kMissing, {}, 0, 0});
       continue;
     }
-    const std::string_view text = texts[i];
-    values.given[i] = std::string(text);
-    auto fail = [&](FieldErrorKind kind) {
-      const bool range =
-          kind == FieldErrorKind::kOutsideRange || kind == FieldErrorKind::kAboveClassicLot;
-      values.errors.push_back({field, kind, std::string(text), range ? low : 0, range ? high : 0});
-    };
-    if (i < 3) {
-      int64_t value = 0;
-      if (!parse_whole(text, value)) {
-        fail(FieldErrorKind::kNotWhole);
-      } else if (field == Field::kN && classic && value > high) {
-        fail(FieldErrorKind::kAboveClassicLot);
-      } else if (value < low || value > high) {
-        fail(FieldErrorKind::kOutsideRange);
-      } else {
-        *whole[i] = static_cast<int32_t>(value);
-      }
-    } else if (!parse_decimal(text, *decimal[i - 3])) {
-      fail(FieldErrorKind::kNotDecimal);
-    } else {
-      // The level as typed, for the comparisons a double cannot settle.
-      (i == 3 ? values.raw.exact_one_minus_alpha : values.raw.exact_one_minus_beta) =
-          read_exact_decimal(text);
-    }
+    read_value(field, texts[i], classic, values);
   }
   return values;
 }
@@ -207,6 +383,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   std::string k_list;
   std::string design_text;
   std::string max_n_text;
+  std::string p1_text, p2_text, alpha_text, beta_text;
   // The options that take a value, what the value is, and where it goes.
   struct ValueOption {
     std::string_view name;
@@ -221,7 +398,27 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       {"--design", "a design: sprt, calibrated or optimal", &design_text},
       {"--max-n", "a largest sample size: a whole number of at least 2, none or single",
        &max_n_text},
+      {"--p1", "a share of N: a decimal fraction such as 0.01 or a percentage such as 1%",
+       &p1_text},
+      {"--p2", "a share of N: a decimal fraction such as 0.05 or a percentage such as 5%",
+       &p2_text},
+      {"--alpha", "a risk: a decimal number such as 0.05", &alpha_text},
+      {"--beta", "a risk: a decimal number such as 0.10", &beta_text},
   };
+  // The form of the values, which says how many follow --also, wherever the
+  // options that decide it stand.
+  LotForm form;
+  for (const std::string_view arg : args) {
+    if (arg == "--") break;
+    auto is = [&](std::string_view name) {
+      return arg == name ||
+             (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+    };
+    if (is("--p1") || is("--p2")) form.p1 = ExactDecimal{};
+    if (is("--alpha") || is("--beta")) form.alpha = ExactDecimal{};
+  }
+  const std::size_t lot_size = lot_fields(form).size();
+  std::vector<std::span<const std::string_view>> also_tokens;
   std::vector<std::string_view> seen;
   auto first_time = [&](std::string_view name) {
     if (std::find(seen.begin(), seen.end(), name) != seen.end()) return false;
@@ -255,21 +452,17 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       continue;
     }
     if (arg == "--also") {
-      // The five values that follow are a plan of their own, read as the
-      // first plan's values are, negative numbers included.
-      if (args.size() - i - 1 < kValueNames.size()) {
-        return error("option --also needs five values: N K1 K2 ACCEPT REJECT");
+      // The values that follow are a plan of their own, read as the first
+      // plan's values are, negative numbers included, once the options
+      // that decide their form are all read.
+      if (args.size() - i - 1 < lot_size) {
+        static constexpr const char* kCounts[] = {"", "one value",  "", "three values",
+                                                  "", "five values"};
+        return error(std::string("option --also needs ") + kCounts[lot_size] + ": " +
+                     lot_form_text(form));
       }
-      const PlanValues plan = read_plan_values(args.subspan(i + 1, kValueNames.size()), false);
-      i += kValueNames.size();
-      if (!plan.errors.empty()) {
-        return error("--also: " + field_error_message(reported_field_error(plan.errors)));
-      }
-      OcCommand also;
-      also.action = OcCommand::Action::kRun;
-      also.raw = plan.raw;
-      also.given = plan.given;
-      command.also.push_back(std::move(also));
+      also_tokens.push_back(args.subspan(i + 1, lot_size));
+      i += lot_size;
       continue;
     }
     bool matched = false;
@@ -325,10 +518,20 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     }
   }
 
-  if (values.size() > kValueNames.size()) {
-    return error("unexpected argument " + quoted(values[kValueNames.size()]) + " after REJECT");
+  form = LotForm{};
+  form.classic = command.classic;
+  if (const std::string problem = read_lot_form(p1_text, p2_text, alpha_text, beta_text, form);
+      !problem.empty()) {
+    return error(problem);
   }
-  PlanValues read = read_plan_values(values, command.classic);
+  command.form = form;
+  if (values.size() > lot_size) {
+    std::string message = "unexpected argument " + quoted(values[lot_size]) + " after " +
+                          std::string(field_name(lot_fields(form).back()));
+    if (lot_size < kFieldCount) message += " (the values are " + lot_form_text(form) + ")";
+    return error(message);
+  }
+  PlanValues read = read_lot_values(values, form);
   if (!read.errors.empty()) {
     OcCommand failed = error(field_error_message(reported_field_error(read.errors)));
     failed.field_errors = std::move(read.errors);
@@ -336,14 +539,22 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   }
   command.raw = read.raw;
   command.given = std::move(read.given);
-  // --classic designs the --also plans too, so they keep its limits.
-  for (const OcCommand& also : command.also) {
-    if (!command.classic) break;
-    const std::vector<std::string_view> texts(also.given.begin(), also.given.end());
-    const PlanValues again = read_plan_values(texts, true);
-    if (!again.errors.empty()) {
-      return error("--also: " + field_error_message(reported_field_error(again.errors)));
+  command.shares = read.shares;
+  // Each --also lot in the same form, --classic's limits included, as
+  // --classic designs the --also plans too.
+  for (const std::span<const std::string_view> tokens : also_tokens) {
+    const PlanValues plan = read_lot_values(tokens, form);
+    if (!plan.errors.empty()) {
+      return error("--also: " + field_error_message(reported_field_error(plan.errors)));
     }
+    OcCommand also;
+    also.action = OcCommand::Action::kRun;
+    also.classic = command.classic;
+    also.form = form;
+    also.raw = plan.raw;
+    also.given = plan.given;
+    also.shares = plan.shares;
+    command.also.push_back(std::move(also));
   }
   if (!design_text.empty() || !max_n_text.empty()) {
     if (command.classic) {
@@ -364,7 +575,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
 
 OcCommand command_of_values(std::span<const std::string> texts) {
   const std::vector<std::string_view> views(texts.begin(), texts.end());
-  PlanValues read = read_plan_values(views, false);
+  PlanValues read = read_lot_values(views, LotForm{});
   OcCommand command;
   if (!read.errors.empty()) {
     command = error(field_error_message(reported_field_error(read.errors)));
@@ -391,6 +602,17 @@ std::string field_error_text(const FieldError& error) {
              ", the largest lot --classic takes";
     case FieldErrorKind::kNotDecimal:
       return kestor::quoted(error.given) + " is not a decimal number";
+    case FieldErrorKind::kNotProbability: {
+      std::string text = error.given + " is outside 0.5..1; " +
+                         (error.field == Field::kAccept
+                              ? "ACCEPT is 1-alpha, the probability of accepting a lot at K1"
+                              : "REJECT is 1-beta, the probability of rejecting a lot at K2");
+      if (!error.hint.empty()) text += ": did you mean " + error.hint + "?";
+      return text;
+    }
+    case FieldErrorKind::kUnexpected:
+      return "unexpected argument " + kestor::quoted(error.given) + " after " +
+             std::string(field_name(error.field));
   }
   return {};
 }
@@ -398,6 +620,7 @@ std::string field_error_text(const FieldError& error) {
 std::string field_error_message(const FieldError& error) {
   const std::string name(field_name(error.field));
   if (error.kind == FieldErrorKind::kMissing) return "missing argument " + name;
+  if (error.kind == FieldErrorKind::kUnexpected) return field_error_text(error);
   return name + ": " + field_error_text(error);
 }
 
@@ -420,6 +643,10 @@ std::string_view field_error_kind_name(FieldErrorKind kind) {
       return "above-classic-lot";
     case FieldErrorKind::kNotDecimal:
       return "not-decimal";
+    case FieldErrorKind::kNotProbability:
+      return "not-probability";
+    case FieldErrorKind::kUnexpected:
+      return "unexpected";
   }
   return {};
 }
@@ -454,7 +681,7 @@ std::string correction_text(const Correction& c) {
       why = "a lot holds at least " + count(c.low) + " items";
       break;
     case CorrectionRule::kK1Range:
-      why = "K1 is 1 to N - 1 = " + count(c.high);
+      why = "K1 is " + count(c.low) + " to N - 1 = " + count(c.high);
       break;
     case CorrectionRule::kK2Range:
       why = "K2 is K1 + 1 = " + count(c.low) + " to N = " + count(c.high);
@@ -492,6 +719,7 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 std::string usage_text() {
   return "Usage: kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]\n"
          "                 [--svg FILE] [--plan FILE] [--strict] [--compare]\n"
+         "                 [--p1 P --p2 P] [--alpha A --beta B]\n"
          "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
          "\n"
          "Designs the item-by-item sequential sampling plan for a lot of N items, testing\n"
@@ -500,14 +728,31 @@ std::string usage_text() {
          "grid of 1001 values of k holding every k within 50 of K1 and of K2.\n"
          "\n"
          "  N, K1, K2    whole numbers: lot size, low and high nonconformance numbers,\n"
-         "               N at most 2147483647\n"
+         "               N at most 2147483647; K1 = 0 accepts only a lot with no\n"
+         "               nonconforming item\n"
          "  ACCEPT       acceptance probability at K1 (1-alpha), a decimal number\n"
+         "               from 0.5 to 1\n"
          "  REJECT       rejection probability at K2 (1-beta), a decimal number\n"
+         "               from 0.5 to 1\n"
          "\n"
-         "The values are corrected as kestor's dialogue corrects them; each correction\n"
-         "is noted on standard error. The summary goes to standard output; it gives\n"
-         "J, the mean of the ASN at K1 and at K2, and a bound that no plan meeting the\n"
-         "risks can go below.\n"
+         "  --p1 P --p2 P\n"
+         "               give K1 and K2 as shares of N instead, decimal fractions (0.01)\n"
+         "               or percentages (1%): K = p N rounded to the nearest whole\n"
+         "               number, halves away from zero, K1 at least 0, K2 at least\n"
+         "               K1 + 1; the values are then N ACCEPT REJECT\n"
+         "  --alpha A --beta B\n"
+         "               give the risks instead of ACCEPT and REJECT, each from 0 to\n"
+         "               0.5: ACCEPT = 1 - A, REJECT = 1 - B; the values are then\n"
+         "               N K1 K2, or N alone with --p1 and --p2 too\n"
+         "The same form holds after --also.\n"
+         "\n"
+         "A probability outside 0.5..1 (or a risk outside 0..0.5) is a usage error.\n"
+         "The other values are corrected as kestor's dialogue corrects them, K1 into\n"
+         "0..N - 1; with --classic every value is, K1 into 1..N - 1 and the\n"
+         "probabilities into 0.5..1. Each correction is noted on standard error.\n"
+         "The summary goes to standard output; it states p1 = K1/N and p2 = K2/N and\n"
+         "gives J, the mean of the ASN at K1 and at K2, and a bound that no plan\n"
+         "meeting the risks can go below.\n"
          "\n"
          "Designs (--design NAME):\n"
          "  optimal      the default: the least J among all plans of at most M items whose\n"
@@ -524,14 +769,16 @@ std::string usage_text() {
          "  --classic    design with kestor's own 16-bit search instead, N at most 32767:\n"
          "               the plan kestor writes, with its capacity aborts\n"
          "  --k LIST     evaluate only the k of LIST, whole numbers separated by commas\n"
-         "  --csv FILE   write one row per k: k,p_accept,p_reject,p_undecided,asn,aoq,ati\n"
+         "  --csv FILE   write one row per k: k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\n"
+         "               (p = k/N)\n"
          "  --svg FILE   write a chart of the plan and its OC, ASN, AOQ and ATI curves\n"
          "  --plan FILE  write the plan: one row n,acceptance,rejection per sample size\n"
          "  --strict     exit with status 3 when the plan falls short of what was asked\n"
          "  --compare    evaluate the other designs, Wald's binomial plan and the exact\n"
          "               single sampling plan for the same lot and risks, in one table\n"
          "  --also N K1 K2 ACCEPT REJECT\n"
-         "               draw a further plan's OC, ASN and AOQ curves on the chart\n"
+         "               draw a further plan's OC, ASN and AOQ curves on the chart;\n"
+         "               its values in the form of the lot's own\n"
          "  --help       show this text and exit\n"
          "  --version    show the version and exit\n"
          "\n"

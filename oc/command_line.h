@@ -1,14 +1,21 @@
 // The command line of kestor-oc:
 //   kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]
 //             [--svg FILE] [--plan FILE] [--strict] [--compare]
+//             [--p1 P --p2 P] [--alpha A --beta B]
 //             N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
 // the usage errors of the five values, and the notes on standard error about
 // values the corrections changed. Errors and corrections are data; the words
 // of each are made here, once, from that data.
+//
+// The forms of a lot's values: N K1 K2 ACCEPT REJECT; with --p1 and --p2,
+// which give K1 and K2 as shares of N, N ACCEPT REJECT; with --alpha and
+// --beta, which give the risks, N K1 K2; with all four, N alone. The form
+// holds for the lot of the command line and for each lot of --also alike.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +23,7 @@
 
 #include "engine/corrections.h"
 #include "engine/design.h"
+#include "text/exact_decimal.h"
 
 namespace kestor {
 
@@ -26,6 +34,10 @@ enum class FieldErrorKind : uint8_t {
   kOutsideRange,     ///< N, K1 or K2 is outside the range of its counts.
   kAboveClassicLot,  ///< N is above 32767 with --classic.
   kNotDecimal,       ///< ACCEPT or REJECT is not a decimal number.
+  /// ACCEPT or REJECT outside 0.5..1 where the probabilities are strict
+  /// (kestor-oc without --classic, and the page).
+  kNotProbability,
+  kUnexpected,  ///< A value after the last the form takes; `field` is that last.
 };
 
 /// A usage error of one of the five values.
@@ -37,7 +49,22 @@ struct FieldError {
   /// in; else 0..0.
   int64_t low = 0;
   int64_t high = 0;
+  /// For kNotProbability: the value the user likely meant ("0.95" for 0.05
+  /// or 95), empty where none is likely.
+  std::string hint{};
   friend bool operator==(const FieldError&, const FieldError&) = default;
+};
+
+/// K1 and K2 worked out from the shares --p1 and --p2 of N: K = p N rounded
+/// to the nearest whole number, a half away from zero, exactly on the
+/// decimals as typed; K1 at least 0 and K2 at least K1 + 1.
+struct CountsOfShares {
+  ExactDecimal p1;  ///< As a fraction: 1% is 0.01.
+  ExactDecimal p2;
+  int32_t N = 0;  ///< The lot size the shares are of (N as corrected).
+  int32_t K1 = 0;
+  int32_t K2 = 0;
+  friend bool operator==(const CountsOfShares&, const CountsOfShares&) = default;
 };
 
 /// The five values read from their texts, each on its own: `errors` holds
@@ -45,9 +72,51 @@ struct FieldError {
 /// and is empty when all five read into `raw`.
 struct PlanValues {
   RawParameters raw;
-  std::array<std::string, 5> given;  ///< The five values as typed.
+  /// The five values as typed; a value that an option gives, as the option
+  /// gives it (K1 as worked out from --p1, ACCEPT as 1 - --alpha).
+  std::array<std::string, 5> given;
   std::vector<FieldError> errors;
+  /// Where --p1 and --p2 gave K1 and K2 (and N read).
+  std::optional<CountsOfShares> shares{};
 };
+
+/// The options that decide the form of a lot's values and how they read:
+/// --classic, and the values of --p1, --p2, --alpha and --beta, read.
+struct LotForm {
+  bool classic = false;
+  std::optional<ExactDecimal> p1;  ///< As a fraction; p1 and p2 come together.
+  std::optional<ExactDecimal> p2;
+  std::optional<ExactDecimal> alpha;  ///< alpha and beta come together.
+  std::optional<ExactDecimal> beta;
+  bool shares() const { return p1.has_value(); }
+  bool risks() const { return alpha.has_value(); }
+};
+
+/// The fields a lot's own values give in `form`, in their order: N K1 K2
+/// ACCEPT REJECT, N ACCEPT REJECT, N K1 K2 or N.
+std::vector<Field> lot_fields(const LotForm& form);
+
+/// The form's values by name, "N K1 K2 ACCEPT REJECT" to "N".
+std::string lot_form_text(const LotForm& form);
+
+/// Reads the values of one lot, `tokens` (a value may begin with '-'), in
+/// the form `form` asks, as the command line reads them and each on its own:
+/// the values the form takes from the tokens, a token missing or left over
+/// an error; K1 and K2 from the shares of N, ACCEPT and REJECT as 1 - the
+/// risks, where the form gives them. Without --classic, ACCEPT and REJECT
+/// must lie in 0.5..1 (kNotProbability, with the likely intent); with it,
+/// N, K1 and K2 within kestor's 16-bit counts, the probabilities corrected
+/// later as kestor corrects them. The one reading of a lot's values, for the
+/// command line, --also and any other source of lots.
+PlanValues read_lot_values(std::span<const std::string_view> tokens, const LotForm& form);
+
+/// Reads the values of --p1, --p2, --alpha and --beta (each empty when not
+/// given) into `form`: a share is a decimal fraction in 0..1 or a
+/// percentage in 0%..100% ("1%"); a risk a decimal in 0..0.5 (0..1 with
+/// --classic, whose corrections bring 1 - it into range). Each pair comes
+/// together. Returns the usage error, or nothing. REQUIRES: form.classic set.
+std::string read_lot_form(std::string_view p1, std::string_view p2, std::string_view alpha,
+                          std::string_view beta, LotForm& form);
 
 /// Reads the five values as the command line reads them; with `classic`, N,
 /// K1 and K2 within kestor's 16-bit counts. Fewer than five texts leave the
@@ -65,7 +134,12 @@ struct OcCommand {
   std::vector<int32_t> ks;           ///< For --k: rising, each once, all in 0..N.
   RawParameters raw;                 ///< The five values, before any correction.
   std::array<std::string, 5> given;  ///< The five values as typed.
-  std::string error;                 ///< For kError: one line, without the program name.
+  /// --classic, --p1, --p2, --alpha and --beta: the form of every lot's
+  /// values, the run's and those of --also.
+  LotForm form;
+  /// Where --p1 and --p2 gave K1 and K2: how, for the summary to say.
+  std::optional<CountsOfShares> shares;
+  std::string error;  ///< For kError: one line, without the program name.
   /// For kError in the five values: every value's error, `error` the
   /// message of the one reported. Empty for any other error.
   std::vector<FieldError> field_errors;
@@ -75,8 +149,8 @@ struct OcCommand {
   DesignRequest design;
   bool strict = false;   ///< --strict: a plan that falls short exits with status 3.
   bool compare = false;  ///< --compare: the binomial and single plans beside it.
-  /// --also: further plans for the chart, each with its five values parsed
-  /// as the first plan's are (their own `also` is empty).
+  /// --also: further plans for the chart, each with its values read in the
+  /// same form as the first plan's (their own `also` is empty).
   std::vector<OcCommand> also;
 };
 
@@ -87,6 +161,12 @@ inline constexpr std::array<std::string_view, 5> kValueNames = {"N", "K1", "K2",
 /// The name of a value as the command line and its messages spell it.
 inline std::string_view field_name(Field field) {
   return kValueNames[static_cast<std::size_t>(field)];
+}
+
+/// The least K1 a command's lots take: 0 for kestor-oc and the page, 1 with
+/// --classic, which corrects as kestor does.
+inline LeastLowNumber least_low_number(const OcCommand& command) {
+  return command.classic ? LeastLowNumber::kOne : LeastLowNumber::kZero;
 }
 
 /// Reads the value of --design into `kind`; returns what is wrong, without
@@ -109,8 +189,9 @@ std::string read_max_n(std::string_view text, MaxN& max_n);
 OcCommand parse_command_line(std::span<const std::string_view> args);
 
 /// The command of the five values alone, typed as they are (a value may
-/// begin with '-'): kRun, or kError with one FieldError for each value that
-/// does not read.
+/// begin with '-'), read as kestor-oc reads them without options (strict
+/// probabilities, K1 = 0 taken): kRun, or kError with one FieldError for
+/// each value that does not read.
 OcCommand command_of_values(std::span<const std::string> texts);
 
 /// What is wrong with a value, without its name: "'12x' is not a whole number".

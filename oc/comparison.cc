@@ -143,7 +143,14 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
     if (plan.name == "binomial") binomial = &plan;
     if (plan.name == "single") single = &plan;
   }
-  if (c.wald.undefined == WaldUndefined::kNone) {
+  if (c.wald.undefined == WaldUndefined::kNone && c.wald.zero_low()) {
+    text += formatted(
+        "binomial: Wald's plan for p1 = 0 and p2 = %.6g, truncated at n = N = %d: its ratio\n"
+        "          is infinite at the first nonconforming item: accept when d = 0 and\n"
+        "          n >= %.6g, reject when d >= 1.\n",
+        {c.wald.p2, p.N, c.wald.h1});
+    if (binomial != nullptr) shortfalls(*binomial);
+  } else if (c.wald.undefined == WaldUndefined::kNone) {
     text += formatted(
         "binomial: Wald's plan for p1 = %.6g and p2 = %.6g, truncated at n = N = %d:\n"
         "          accept when d <= %.6g n - %.6g, reject when d >= %.6g n + %.6g.\n",

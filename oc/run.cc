@@ -32,7 +32,7 @@ void design_lot(const OcCommand& command, std::size_t index, LotRun& lot, RunObs
 OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& options) {
   OcRun run;
   LotRun& lot = run.lot;
-  lot.corrected = corrected_parameters(command.raw);
+  lot.corrected = corrected_parameters(command.raw, least_low_number(command));
   observer.corrected(0, lot.corrected);
   const LotParameters& params = lot.params();
   design_lot(command, 0, lot, observer);
@@ -64,7 +64,7 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
 
   for (std::size_t i = 0; i < command.also.size(); ++i) {
     LotRun other;
-    other.corrected = corrected_parameters(command.also[i].raw);
+    other.corrected = corrected_parameters(command.also[i].raw, least_low_number(command));
     observer.corrected(i + 1, other.corrected);
     if (options.design_also) {
       const LotParameters& q = other.params();

@@ -109,6 +109,41 @@ ExactDecimal one_minus(const ExactDecimal& value) {
   return canonical(false, std::move(digits), value.exponent);
 }
 
+ExactDecimal scaled(const ExactDecimal& value, int64_t power) {
+  ExactDecimal out = value;
+  if (!out.is_zero()) out.exponent += power;
+  return out;
+}
+
+int64_t nearest_whole_of_product(const ExactDecimal& value, uint32_t factor) {
+  if (value.is_zero() || factor == 0) return 0;
+  // The digits times the factor, schoolbook from the last digit; each step's
+  // carry stays below 2^32 * 10.
+  std::string product;
+  uint64_t carry = 0;
+  for (std::size_t i = value.digits.size(); i-- > 0;) {
+    const uint64_t t = static_cast<uint64_t>(value.digits[i] - '0') * factor + carry;
+    product += static_cast<char>('0' + t % 10);
+    carry = t / 10;
+  }
+  for (; carry > 0; carry /= 10) product += static_cast<char>('0' + carry % 10);
+  std::reverse(product.begin(), product.end());
+  // product * 10^exponent is at most the factor: its whole part fits.
+  if (value.exponent >= 0) {
+    product.append(static_cast<std::size_t>(value.exponent), '0');
+    return std::stoll(product);
+  }
+  const int64_t places = -value.exponent;
+  if (places > static_cast<int64_t>(product.size())) {
+    // Below 0.1: a half or more only when the first place after the point
+    // is reached, which it is not.
+    return 0;
+  }
+  const std::size_t whole_digits = product.size() - static_cast<std::size_t>(places);
+  const int64_t whole = whole_digits == 0 ? 0 : std::stoll(product.substr(0, whole_digits));
+  return product[whole_digits] >= '5' ? whole + 1 : whole;
+}
+
 std::string decimal_text(const ExactDecimal& value) {
   if (value.is_zero()) return "0";
   std::string text = value.negative ? "-" : "";

@@ -44,6 +44,14 @@ ExactDecimal clamped(const ExactDecimal& value, const ExactDecimal& low, const E
 /// 1 - value. REQUIRES: 0 <= value <= 1.
 ExactDecimal one_minus(const ExactDecimal& value);
 
+/// value * 10^power: scaled(x, -2) is x percent.
+ExactDecimal scaled(const ExactDecimal& value, int64_t power);
+
+/// The whole number nearest value * factor, a half rounded away from zero,
+/// worked out on the digits, so that 0.0125 of 200 is 3 and not the 2 that
+/// the double nearest 0.0125 would give. REQUIRES: 0 <= value <= 1.
+int64_t nearest_whole_of_product(const ExactDecimal& value, uint32_t factor);
+
 /// The value in plain decimal notation ("0.8", "-12", "0.000125"), for
 /// messages and tests. REQUIRES: the exponent lies within +-10^6.
 std::string decimal_text(const ExactDecimal& value);
