@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -32,8 +33,10 @@ TEST(CommandLineTest, ValuesAndOptions) {
   EXPECT_TRUE(plain.svg_path.empty());
   EXPECT_EQ(plain.given[4], "0.90");
 
-  // Options anywhere, in both spellings; negative numbers are values.
-  const OcCommand mixed = parse({"--csv", "a.csv", "-7", "--svg=b.svg", "-0", "+3", "-.5", "1e0"});
+  // Options anywhere, in both spellings; negative numbers are values (and
+  // --classic takes the probabilities to correct them).
+  const OcCommand mixed =
+      parse({"--csv", "a.csv", "-7", "--svg=b.svg", "-0", "+3", "-.5", "1e0", "--classic"});
   ASSERT_EQ(mixed.action, OcCommand::Action::kRun) << mixed.error;
   EXPECT_EQ(mixed.csv_path, "a.csv");
   EXPECT_EQ(mixed.svg_path, "b.svg");
@@ -45,12 +48,12 @@ TEST(CommandLineTest, ValuesAndOptions) {
 
   // The integer range ends exactly at the 32-bit limits, the classic one at
   // the 16-bit limits; "--" ends options.
-  const OcCommand limits = parse({"--", "2147483647", "-2147483648", "5", ".5", "1E-3"});
+  const OcCommand limits = parse({"--", "2147483647", "-2147483648", "5", ".5", "1E-0"});
   ASSERT_EQ(limits.action, OcCommand::Action::kRun) << limits.error;
   EXPECT_EQ(limits.raw.N, 2147483647);
   EXPECT_EQ(limits.raw.K1, -2147483648);
   EXPECT_EQ(limits.raw.one_minus_alpha, 0.5);
-  EXPECT_EQ(limits.raw.one_minus_beta, 0.001);
+  EXPECT_EQ(limits.raw.one_minus_beta, 1.0);
   EXPECT_FALSE(limits.classic);
   const OcCommand classic = parse({"32767", "-32768", "32767", ".5", ".5", "--classic"});
   ASSERT_EQ(classic.action, OcCommand::Action::kRun) << classic.error;
@@ -72,7 +75,7 @@ TEST(CommandLineTest, ValuesAndOptions) {
 
   // Decimals are read as the dialogue reads them: past the double range the
   // value is infinite, and the correction then caps it.
-  const OcCommand huge = parse({"10", "1", "2", "1e999", "-1e999"});
+  const OcCommand huge = parse({"--classic", "10", "1", "2", "1e999", "-1e999"});
   ASSERT_EQ(huge.action, OcCommand::Action::kRun);
   EXPECT_GT(huge.raw.one_minus_alpha, 1e308);
   EXPECT_LT(huge.raw.one_minus_beta, -1e308);
@@ -232,11 +235,20 @@ TEST(CommandLineTest, FiveValuesAloneReadAsTyped) {
 
 TEST(CommandLineTest, NotesNameEveryCorrectedValue) {
   auto notes_for = [](std::vector<std::string_view> args) {
+    args.push_back("--classic");
     const OcCommand command = parse_command_line(args);
     EXPECT_EQ(command.action, OcCommand::Action::kRun) << command.error;
-    return correction_notes(command, corrected_parameters(command.raw));
+    return correction_notes(command, corrected_parameters(command.raw, least_low_number(command)));
   };
   EXPECT_TRUE(notes_for({"100", "2", "10", "0.95", "0.90"}).empty());
+
+  // Without --classic K1 = 0 is a lot of its own, and only what lies below
+  // it is raised.
+  const OcCommand modern = parse({"100", "-2", "0", "0.95", "0.9"});
+  ASSERT_EQ(modern.action, OcCommand::Action::kRun) << modern.error;
+  EXPECT_EQ(correction_notes(modern, corrected_parameters(modern.raw, least_low_number(modern))),
+            (std::vector<std::string>{"K1 -2 corrected to 0: K1 is 0 to N - 1 = 99",
+                                      "K2 0 corrected to 1: K2 is K1 + 1 = 1 to N = 100"}));
 
   const std::vector<std::string> all = notes_for({"1", "0", "-4", "0.3", "1.5"});
   const std::vector<std::string> want_all = {
@@ -268,6 +280,126 @@ TEST(CommandLineTest, NotesNameEveryCorrectedValue) {
   const Correction k1{Field::kK1, CorrectionRule::kK1Range, 0, 1, 1, 99};
   EXPECT_EQ(correction_text(k1), "corrected to 1: K1 is 1 to N - 1 = 99");
   EXPECT_EQ(correction_note(k1, "-0"), "K1 -0 corrected to 1: K1 is 1 to N - 1 = 99");
+}
+
+// Every form of a lot's values, read by the one function the command line,
+// --also and other sources of lots share.
+TEST(CommandLineTest, EachFormOfTheValuesReads) {
+  LotForm shares, risks, both;
+  ASSERT_EQ(read_lot_form("1%", "0.05", "", "", shares), "");
+  ASSERT_EQ(read_lot_form("", "", "0.05", ".1", risks), "");
+  ASSERT_EQ(read_lot_form("0.145", "50%", "0", "0.5", both), "");
+  struct Case {
+    LotForm form;
+    std::vector<std::string_view> tokens;
+    std::array<std::string, 5> given;
+    int32_t K1, K2;
+  };
+  const Case cases[] = {
+      {{}, {"5000", "50", "250", "0.95", "0.9"}, {"5000", "50", "250", "0.95", "0.9"}, 50, 250},
+      {shares, {"5000", "0.95", "0.9"}, {"5000", "50", "250", "0.95", "0.9"}, 50, 250},
+      {risks, {"5000", "50", "250"}, {"5000", "50", "250", "0.95", "0.9"}, 50, 250},
+      // 0.145 of 100 is 14.5 exactly, a half rounded up to 15, where the
+      // double nearest 0.145 times 100 is 14.499999999999998.
+      {both, {"100"}, {"100", "15", "50", "1", "0.5"}, 15, 50},
+      // The shares of a lot below 2 are of the lot of 2 it is corrected to.
+      {both, {"1"}, {"1", "0", "1", "1", "0.5"}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const PlanValues values = read_lot_values(c.tokens, c.form);
+    SCOPED_TRACE(c.given[0] + " " + c.given[1]);
+    EXPECT_TRUE(values.errors.empty());
+    EXPECT_EQ(values.given, c.given);
+    EXPECT_EQ(values.raw.K1, c.K1);
+    EXPECT_EQ(values.raw.K2, c.K2);
+    EXPECT_EQ(values.shares.has_value(), c.form.shares());
+  }
+  // 1 - alpha exactly, so the level is the decimal and its nearest double.
+  const PlanValues read =
+      read_lot_values(std::vector<std::string_view>{"5000", "50", "250"}, risks);
+  EXPECT_EQ(read.raw.one_minus_alpha, 0.95);
+  EXPECT_EQ(read.raw.exact_one_minus_beta, read_exact_decimal("0.9"));
+
+  // K2 at least K1 + 1, K1 at least 0, halves away from zero.
+  LotForm even, zero;
+  ASSERT_EQ(read_lot_form("1%", "1%", "", "", even), "");
+  ASSERT_EQ(read_lot_form("0%", "0.5%", "", "", zero), "");
+  const std::vector<std::string_view> lot = {"100", "0.95", "0.9"};
+  EXPECT_EQ(read_lot_values(lot, even).shares, (CountsOfShares{*even.p1, *even.p2, 100, 1, 2}));
+  EXPECT_EQ(read_lot_values(lot, zero).shares,
+            (CountsOfShares{ExactDecimal{}, ExactDecimal::fraction(5, 3), 100, 0, 1}));
+
+  // Each form's own missing and extra values.
+  auto errors = [](std::vector<std::string_view> tokens, const LotForm& form) {
+    return read_lot_values(tokens, form).errors;
+  };
+  using K = FieldErrorKind;
+  EXPECT_EQ(errors({"5000", "0.95"}, shares),
+            (std::vector<FieldError>{{Field::kReject, K::kMissing, ""}}));
+  EXPECT_EQ(errors({"5000", "50", "250", "0.95"}, risks),
+            (std::vector<FieldError>{{Field::kK2, K::kUnexpected, "0.95"}}));
+  EXPECT_EQ(lot_form_text(both), "N");
+  EXPECT_EQ(lot_form_text(shares), "N ACCEPT REJECT");
+  EXPECT_EQ(lot_form_text(risks), "N K1 K2");
+
+  // Strict probabilities, each with the likely intent; --classic corrects
+  // them instead.
+  struct Strict {
+    std::string_view accept, reject;
+    Field field;
+    std::string hint;
+  };
+  const Strict strict[] = {
+      {"0.05", "0.9", Field::kAccept, "0.95"},     {"95", "0.9", Field::kAccept, "0.95"},
+      {"5", "0.9", Field::kAccept, "0.95"},        {"0.95", "0.1", Field::kReject, "0.9"},
+      {"0.95", "90", Field::kReject, "0.9"},       {"0.95", "0", Field::kReject, "1"},
+      {"-1", "0.9", Field::kAccept, ""},           {"0.95", "150", Field::kReject, ""},
+      {"0.4999", "0.9", Field::kAccept, "0.5001"},
+  };
+  LotForm classic_form;
+  classic_form.classic = true;
+  for (const Strict& c : strict) {
+    const std::vector<std::string_view> tokens = {"5000", "50", "250", c.accept, c.reject};
+    const std::vector<FieldError> found = errors(tokens, LotForm{});
+    ASSERT_EQ(found.size(), 1u) << c.accept << " " << c.reject;
+    EXPECT_EQ(found[0].field, c.field);
+    EXPECT_EQ(found[0].kind, K::kNotProbability);
+    EXPECT_EQ(found[0].hint, c.hint) << c.accept << " " << c.reject;
+    EXPECT_TRUE(errors(tokens, classic_form).empty());
+  }
+  EXPECT_TRUE(errors({"5000", "50", "250", "0.5", "1"}, LotForm{}).empty());
+  EXPECT_EQ(field_error_text({Field::kReject, K::kNotProbability, "90", 0, 0, "0.9"}),
+            "90 is outside 0.5..1; REJECT is 1-beta, the probability of rejecting a lot at K2: "
+            "did you mean 0.9?");
+
+  // The options' own errors.
+  struct Option {
+    std::string_view p1, p2, alpha, beta;
+    std::string error;
+  };
+  const Option options[] = {
+      {"1%", "", "", "", "option --p1 needs --p2 beside it"},
+      {"", "", "", "0.1", "option --beta needs --alpha beside it"},
+      {"-1%", "5%", "", "", "--p1: -1% is outside 0%..100%, the share of N"},
+      {"0.01", "5", "", "", "--p2: 5 is outside 0..1, the share of N: did you mean 5%?"},
+      {"1 %", "5%", "", "",
+       "--p1: '1 %' is not a share: a decimal fraction such as 0.01 or a "
+       "percentage such as 1%"},
+      {"", "", "0.95", "0.1",
+       "--alpha: 0.95 is outside 0..0.5; alpha is the risk of rejecting "
+       "a lot at K1 (ACCEPT is 1-alpha): did you mean 0.05?"},
+      {"", "", "0.05", "90",
+       "--beta: 90 is outside 0..0.5; beta is the risk of accepting a lot "
+       "at K2 (REJECT is 1-beta): did you mean 0.1?"},
+      {"", "", "5", "0.1",
+       "--alpha: 5 is outside 0..0.5; alpha is the risk of rejecting a lot at "
+       "K1 (ACCEPT is 1-alpha): did you mean 0.05?"},
+  };
+  for (const Option& o : options) {
+    LotForm form;
+    EXPECT_EQ(read_lot_form(o.p1, o.p2, o.alpha, o.beta, form), o.error);
+  }
+  EXPECT_EQ(read_lot_form("", "", "0.95", "0.1", classic_form), "");
 }
 
 TEST(CommandLineTest, ShortestDoubleReadsBack) {

@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
     }
   };
   if (!command.csv_path.empty()) {
-    make(command.csv_path, [&](OutputFile& file) { return file.write(oc_csv(asked_points(run))); });
+    make(command.csv_path,
+         [&](OutputFile& file) { return file.write(oc_csv(asked_points(run), params.N)); });
   }
   if (!command.svg_path.empty()) {
     make(command.svg_path, [&](OutputFile& file) { return file.write(oc_chart(run).svg); });

@@ -8,9 +8,9 @@
 
 namespace kestor {
 
-std::string oc_csv(const std::vector<OcPoint>& points) {
+std::string oc_csv(const std::vector<OcPoint>& points, int32_t lot_size) {
   std::string text;
-  text.reserve(points.size() * 112 + 64);
+  text.reserve(points.size() * 136 + 64);
   text += kOcCsvHeader;
   text += "\r\n";
   char buffer[kDoubleCharsCapacity];
@@ -23,6 +23,7 @@ std::string oc_csv(const std::vector<OcPoint>& points) {
   for (const OcPoint& p : points) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, p.k);
     text.append(buffer, result.ptr);
+    field(static_cast<double>(p.k) / lot_size);
     // The sums of the evaluation can round a hair past 1 (or, in principle,
     // below 0); a probability or a fraction is written inside [0, 1], and
     // never as -0.

@@ -6,6 +6,7 @@
 // hair outside.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@
 
 namespace kestor {
 
-inline constexpr const char* kOcCsvHeader = "k,p_accept,p_reject,p_undecided,asn,aoq,ati";
+inline constexpr const char* kOcCsvHeader = "k,p,p_accept,p_reject,p_undecided,asn,aoq,ati";
 
-/// The whole file: one row for each of `points`, in their order.
-std::string oc_csv(const std::vector<OcPoint>& points);
+/// The whole file: one row for each of `points`, in their order, of a lot
+/// of `lot_size` items. The column p beside k is k/N, the double nearest
+/// the quotient, in the same shortest form (0 for k = 0, 1 for k = N).
+std::string oc_csv(const std::vector<OcPoint>& points, int32_t lot_size);
 
 }  // namespace kestor

@@ -31,27 +31,30 @@ TEST(OcCsvTest, EveryValueReadsBackAsTheSameDouble) {
       {2147483647, 1e-300, 1.0 - 1e-16, std::numeric_limits<double>::denorm_min(), 1.0 / 7.0,
        std::nextafter(0.5, 1.0), 1e5 / 3.0},
   };
-  const std::string csv = oc_csv(points);
+  // A lot of 2^31 - 1 items: k/N at every k here needs its own digits.
+  const std::string csv = oc_csv(points, 2147483647);
   ASSERT_GE(csv.size(), 2u);
   EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
   std::vector<std::string> lines = split(csv, "\r\n");
   lines.pop_back();  // after the last line end
   ASSERT_EQ(lines.size(), points.size() + 1);
-  EXPECT_EQ(lines[0], "k,p_accept,p_reject,p_undecided,asn,aoq,ati");
+  EXPECT_EQ(lines[0], "k,p,p_accept,p_reject,p_undecided,asn,aoq,ati");
   for (std::size_t k = 0; k < points.size(); ++k) {
     SCOPED_TRACE(lines[k + 1]);
     const std::vector<std::string> fields = split(lines[k + 1], ",");
-    ASSERT_EQ(fields.size(), 7u);
+    ASSERT_EQ(fields.size(), 8u);
     EXPECT_EQ(fields[0], std::to_string(points[k].k));
     const OcPoint& p = points[k];
-    const double want[] = {p.p_accept, p.p_reject, p.p_undecided, p.asn, p.aoq, p.ati};
-    for (int i = 0; i < 6; ++i) {
+    const double want[] = {
+        p.k / 2147483647.0, p.p_accept, p.p_reject, p.p_undecided, p.asn, p.aoq, p.ati};
+    for (int i = 0; i < 7; ++i) {
       EXPECT_EQ(std::strtod(fields[i + 1].c_str(), nullptr), want[i]) << fields[i + 1];
       EXPECT_EQ(fields[i + 1].find_first_of(" \"\t"), std::string::npos);
     }
   }
   // Shortest: plain values stay short.
-  EXPECT_EQ(lines[1], "0,1,0,0,2,0,2");
+  EXPECT_EQ(lines[1], "0,0,1,0,0,2,0,2");
+  EXPECT_EQ(lines[3].substr(0, 13), "2147483647,1,");
 }
 
 TEST(OcCsvTest, ProbabilitiesStayInsideZeroToOne) {
@@ -64,9 +67,10 @@ TEST(OcCsvTest, ProbabilitiesStayInsideZeroToOne) {
   p.asn = 1.0000000000000004;
   p.aoq = -0.0;
   p.ati = 1.5;
-  const std::vector<std::string> lines = split(oc_csv({p}), "\r\n");
+  p.k = 1;
+  const std::vector<std::string> lines = split(oc_csv({p}, 8), "\r\n");
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "0,1,0,1,1.0000000000000004,0,1.5");
+  EXPECT_EQ(lines[1], "1,0.125,1,0,1,1.0000000000000004,0,1.5");
 }
 
 }  // namespace

@@ -146,6 +146,19 @@ std::string certificate_text(const DesignedPlan& d, const OcSummary& s, MaxN::Ki
   return text;
 }
 
+std::string share_text(int32_t k, int32_t N) {
+  return formatted("%.6g", {static_cast<double>(k) / N});
+}
+
+std::string shares_text(const CountsOfShares& shares) {
+  auto percent = [](const ExactDecimal& p) { return decimal_text(scaled(p, 2)); };
+  return formatted(
+      "K1 = %d (p1 = %s %% of %d), K2 = %d (p2 = %s %% of %d): K = p N rounded to the nearest "
+      "whole number, halves away from zero, K1 at least 0 and K2 at least K1 + 1.",
+      {shares.K1, percent(shares.p1).c_str(), shares.N, shares.K2, percent(shares.p2).c_str(),
+       shares.N});
+}
+
 std::string infeasible_text(const LotRun& lot) {
   const DesignedPlan& d = *lot.designed;
   // Wald's truncated plan is searched down to the least M at which a closing
@@ -165,9 +178,12 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
   const PlanDesign& design = lot.design;
   const OcSummary& s = lot.evaluation.summary;
   std::string text;
-  text += formatted("Lot size N = %d, H(1): k <= %d, H(2): k >= %d, 1-alpha = %s, 1-beta = %s\n",
-                    {p.N, p.K1, p.K2, level_text(p.one_minus_alpha).c_str(),
-                     level_text(p.one_minus_beta).c_str()});
+  text += formatted(
+      "Lot size N = %d, H(1): k <= %d (p1 = %s), H(2): k >= %d (p2 = %s), 1-alpha = %s, "
+      "1-beta = %s\n",
+      {p.N, p.K1, share_text(p.K1, p.N).c_str(), p.K2, share_text(p.K2, p.N).c_str(),
+       level_text(p.one_minus_alpha).c_str(), level_text(p.one_minus_beta).c_str()});
+  if (lot.shares) text += shares_text(*lot.shares) + "\n";
   // Wald's limits are the rule of kestor's plan and of the sprt design only.
   if (!lot.designed || lot.designed->kind == DesignKind::kSprt) {
     text +=
@@ -190,8 +206,10 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
                       {p.K1, s.undecided_k1, p.K2, s.undecided_k2});
   }
   text += "\n";
-  text += formatted("ASN at k = K1 = %d: %.4f\n", {p.K1, s.asn_k1});
-  text += formatted("ASN at k = K2 = %d: %.4f\n", {p.K2, s.asn_k2});
+  text += formatted("ASN at k = K1 = %d (p1 = %s): %.4f\n",
+                    {p.K1, share_text(p.K1, p.N).c_str(), s.asn_k1});
+  text += formatted("ASN at k = K2 = %d (p2 = %s): %.4f\n",
+                    {p.K2, share_text(p.K2, p.N).c_str(), s.asn_k2});
   if (lot.designed) {
     text += certificate_text(*lot.designed, s, asked,
                              asked == MaxN::Kind::kSingle ? exact_single_plan(p).n : 0);

@@ -43,6 +43,14 @@ std::string design_sentence(const LotParameters& params, const DesignedPlan& des
 std::string certificate_text(const DesignedPlan& designed, const OcSummary& summary,
                              MaxN::Kind asked, int32_t single_n);
 
+/// A share k/N as the summary states p1 and p2: "0.01".
+std::string share_text(int32_t k, int32_t N);
+
+/// How --p1 and --p2 gave K1 and K2, printed back: "K1 = 50 (p1 = 1 % of
+/// 5000), K2 = 250 (p2 = 5 % of 5000): K = p N rounded ...", one line
+/// without its line end.
+std::string shares_text(const CountsOfShares& shares);
+
 /// Why a design found no plan: the largest sample size it was held to and
 /// the least that works; one line without its line end.
 std::string infeasible_text(const LotRun& lot);

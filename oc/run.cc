@@ -33,6 +33,7 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
   OcRun run;
   LotRun& lot = run.lot;
   lot.corrected = corrected_parameters(command.raw, least_low_number(command));
+  lot.shares = command.shares;
   observer.corrected(0, lot.corrected);
   const LotParameters& params = lot.params();
   design_lot(command, 0, lot, observer);
@@ -65,6 +66,7 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
   for (std::size_t i = 0; i < command.also.size(); ++i) {
     LotRun other;
     other.corrected = corrected_parameters(command.also[i].raw, least_low_number(command));
+    other.shares = command.also[i].shares;
     observer.corrected(i + 1, other.corrected);
     if (options.design_also) {
       const LotParameters& q = other.params();

@@ -31,6 +31,8 @@ struct LotRun {
   /// its design and evaluation are then empty. Only an --also lot is left so;
   /// the run's own lot ends the run with std::bad_alloc.
   bool out_of_memory = false;
+  /// Where --p1 and --p2 gave the lot's K1 and K2: how.
+  std::optional<CountsOfShares> shares;
 
   const LotParameters& params() const { return corrected.params; }
 };

@@ -98,5 +98,34 @@ TEST(ExactDecimalTest, ComparesClampsAndComplementsExactly) {
   }
 }
 
+TEST(ExactDecimalTest, RoundsAProductToTheNearestWholeHalvesAwayFromZero) {
+  struct Case {
+    const char* value;
+    uint32_t factor;
+    int64_t want;
+  };
+  // Expected values by hand: 0.145 * 100 = 14.5 exactly (the double nearest
+  // 0.145 gives 14.499999999999998); 0.0125 * 200 = 2.5.
+  const Case cases[] = {
+      {"0.145", 100, 15},
+      {"0.0125", 200, 3},
+      {"0.01", 5000, 50},
+      {"0.05", 5000, 250},
+      {"0.004", 100, 0},
+      {"0.005", 100, 1},
+      {"0.0049999", 100, 0},
+      {"1", 2147483647, 2147483647},
+      {"0", 5000, 0},
+      {"0.5", 3, 2},
+      {"0.0000001", 2147483647, 215},
+      {"0.33333333333333333333", 3, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nearest_whole_of_product(*read_exact_decimal(c.value), c.factor), c.want) << c.value;
+  }
+  EXPECT_EQ(decimal_text(scaled(*read_exact_decimal("12.5"), -2)), "0.125");
+  EXPECT_TRUE(scaled(ExactDecimal{}, 5).is_zero());
+}
+
 }  // namespace
 }  // namespace kestor

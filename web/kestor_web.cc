@@ -286,7 +286,8 @@ val read_fields(std::string N, std::string K1, std::string K2, std::string accep
   const bool options_read = read_design_fields(design_text, max_n_text, request, errors);
   result.set("fieldErrors", errors);
   if (command.action != OcCommand::Action::kRun) return result;
-  const CorrectedParameters corrected = corrected_parameters(command.raw);
+  const CorrectedParameters corrected =
+      corrected_parameters(command.raw, least_low_number(command));
   result.set("corrections", correction_list(command, corrected));
   if (options_read) result.set("N", corrected.params.N);
   return result;
@@ -524,7 +525,9 @@ val evaluate_one_lot(int32_t lot_size, int32_t last_sample_size, val steps, int3
 }
 
 /// The OC CSV file of the last design, as kestor-oc --csv writes it.
-std::string last_oc_csv() { return oc_csv(last.run.lot.evaluation.points); }
+std::string last_oc_csv() {
+  return oc_csv(last.run.lot.evaluation.points, last.run.lot.params().N);
+}
 
 /// The plan CSV file of the plan of `steps` (as design() gives them) for a
 /// lot of `lot_size` items, judged to `last_sample_size`, as kestor-oc

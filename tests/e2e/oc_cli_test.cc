@@ -76,11 +76,13 @@ TEST(OcCliTest, HelpAndVersion) {
   ScratchDir dir;
   const BatchResult help = run_oc(dir, {"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_TRUE(matches(help.out,
-                      "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
-                      "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
-                      "\\[--strict\\] \\[--compare\\]\n +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 "
-                      "ACCEPT REJECT\\]\\.\\.\\.\n"));
+  EXPECT_TRUE(
+      matches(help.out,
+              "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
+              "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
+              "\\[--strict\\] \\[--compare\\]\n +\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\]\n"
+              " +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 "
+              "ACCEPT REJECT\\]\\.\\.\\.\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
@@ -117,6 +119,47 @@ TEST(OcCliTest, UsageErrorsWriteNothingButTheirMessage) {
        "--also: K2: 'x' is not a whole number"},
       {Args{"--classic"} + values + Args{"--also", "40000", "2", "10", "0.95", "0.9"},
        "--also: N: 40000 is above 32767"},
+      // Probabilities outside 0.5..1 and risks outside 0..0.5, with the
+      // likely intent: a risk typed for its level, a percentage, a risk in
+      // percent; none for a value no reading makes sense of.
+      {{"5000", "50", "250", "0.05", "0.10"},
+       "ACCEPT: 0.05 is outside 0.5..1; ACCEPT is 1-alpha, the probability of accepting a lot "
+       "at K1: did you mean 0.95?"},
+      {{"5000", "50", "250", "0.95", "90"},
+       "REJECT: 90 is outside 0.5..1; REJECT is 1-beta, the probability of rejecting a lot at "
+       "K2: did you mean 0.9?"},
+      {{"5000", "50", "250", "5", "0.9"},
+       "ACCEPT: 5 is outside 0.5..1; ACCEPT is 1-alpha, the "
+       "probability of accepting a lot at K1: did you mean "
+       "0.95?"},
+      {{"5000", "50", "250", "0.95", "-2"},
+       "REJECT: -2 is outside 0.5..1; REJECT is 1-beta, the probability of rejecting a lot at "
+       "K2"},
+      {{"--alpha", "0.95", "--beta", "0.1", "5000", "50", "250"},
+       "--alpha: 0.95 is outside 0..0.5; alpha is the risk of rejecting a lot at K1 (ACCEPT is "
+       "1-alpha): did you mean 0.05?"},
+      {{"--alpha", "0.05", "--beta", "10", "5000", "50", "250"},
+       "--beta: 10 is outside 0..0.5; "
+       "beta is the risk of accepting "
+       "a lot at K2 (REJECT is "
+       "1-beta): did you mean 0.1?"},
+      {{"--alpha", "0.05", "5000", "50", "250"}, "option --alpha needs --beta beside it"},
+      {{"--alpha", "0.05", "--beta", "0.1", "5000", "50", "250", "0.95", "0.9"},
+       "unexpected argument '0.95' after K2 (the values are N K1 K2)"},
+      // Shares of N.
+      {{"--p1", "1%", "5000", "0.95", "0.9"}, "option --p1 needs --p2 beside it"},
+      {{"--p1", "1%", "--p2", "5", "5000", "0.95", "0.9"},
+       "--p2: 5 is outside 0..1, the share of N: did you mean 5%?"},
+      {{"--p1", "1%", "--p2", "101%", "5000", "0.95", "0.9"}, "--p2: 101% is outside 0%..100%"},
+      {{"--p1", "x%", "--p2", "5%", "5000", "0.95", "0.9"}, "--p1: 'x%' is not a share"},
+      {{"--p1", "1%", "--p2", "5%", "5000", "50", "250", "0.95", "0.9"},
+       "unexpected argument '0.95' after REJECT (the values are N ACCEPT REJECT)"},
+      {{"--p1", "1%", "--p2", "5%", "5000", "0.95", "0.9", "--also", "200", "2"},
+       "option --also needs three values: N ACCEPT REJECT"},
+      {{"--also", "200", "0.95", "0.3", "--p1", "1%", "--p2", "5%", "5000", "0.95", "0.9"},
+       "--also: REJECT: 0.3 is outside 0.5..1"},
+      {{"--p1", "1%", "--p2", "5%", "--alpha", "0.05", "--beta", "0.1", "5000", "--also"},
+       "option --also needs one value: N"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(command_line(c.args));
@@ -138,7 +181,8 @@ TEST(OcCliTest, RunWritesTheSummaryTheCsvAndTheChart) {
   EXPECT_EQ(run.err, "");
   // CR LF line ends, and no other: a header and a row for each k = 0..100.
   const std::string csv = read_file(dir.in_work("lot.csv")).value_or("");
-  EXPECT_TRUE(csv.starts_with("k,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n0,1,0,0,24,0,24\r\n"))
+  EXPECT_TRUE(csv.starts_with(
+      "k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n0,0,1,0,0,24,0,24\r\n1,0.01,"))
       << escaped(csv.substr(0, 80));
   EXPECT_EQ(count(csv, "\r\n"), 102u);
   EXPECT_EQ(count(csv, "\n"), 102u);
@@ -148,12 +192,36 @@ TEST(OcCliTest, RunWritesTheSummaryTheCsvAndTheChart) {
       << escaped(svg.substr(svg.size() < 40 ? 0 : svg.size() - 40));
 }
 
+// kestor-oc corrects the counts, K1 into 0..N - 1; --classic corrects every
+// value as kestor does, K1 into 1..N - 1 and the probabilities into 0.5..1.
 TEST(OcCliTest, CorrectionsAreNotedOneLineEachAndTheRunGoesOn) {
   ScratchDir dir;
-  const BatchResult run = run_oc(dir, {"1", "0", "-4", "0.3", "1.5"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(count_matches(run.err, "kestor-oc: [^\n]+\n"), 5u) << escaped(run.err);
-  EXPECT_TRUE(contains(run.err, "kestor-oc: N 1 corrected to 2: "));
+  struct Case {
+    Args args;
+    std::size_t notes;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {{"1", "-3", "-4", "0.95", "0.9"},
+       3u,
+       "kestor-oc: K1 -3 corrected to 0: K1 is 0 to N - 1 = 1\n"},
+      {{"100", "0", "0", "0.95", "0.9"},
+       1u,
+       "kestor-oc: K2 0 corrected to 1: K2 is K1 + 1 = 1 to N = 100\n"},
+      {{"--classic", "1", "0", "-4", "0.3", "1.5"},
+       5u,
+       "kestor-oc: K1 0 corrected to 1: K1 is 1 to N - 1 = 1\n"},
+      {{"--classic", "100", "2", "10", "0.05", "0.1"},
+       2u,
+       "kestor-oc: ACCEPT 0.05 corrected to 0.5: WARNING"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    const BatchResult run = run_oc(dir, c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count_matches(run.err, "kestor-oc: [^\n]+\n"), c.notes) << escaped(run.err);
+    EXPECT_TRUE(contains(run.err, c.note)) << escaped(run.err);
+  }
 }
 
 // The classic search notes its capacity abort, the summary says which
@@ -288,9 +356,9 @@ TEST(OcCliTest, LargeLotSaysWhereItsWalksStopped) {
   ASSERT_EQ(lines.size(), 1002u);
   std::size_t stopped = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    // k, p_accept, p_reject, p_undecided, ...
+    // k, p, p_accept, p_reject, p_undecided, ...
     std::string field = lines[i];
-    for (int skip = 0; skip < 3; ++skip) field = field.substr(field.find(',') + 1);
+    for (int skip = 0; skip < 4; ++skip) field = field.substr(field.find(',') + 1);
     // strtod, as a subnormal value is one too (std::stod refuses it).
     const double undecided = std::strtod(field.substr(0, field.find(',')).c_str(), nullptr);
     EXPECT_LT(undecided, 1e-300) << lines[i];
@@ -446,7 +514,7 @@ TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
   const BatchResult run = run_oc(
       dir,
       Args{"--svg", dir.in_work("also.svg"), "--csv", dir.in_work("also.csv")} + kLot +
-          Args{"--also", "200", "4", "20", "0.95", "0.90", "--also", "1", "0", "-4", "0.3", "1.5"});
+          Args{"--also", "200", "4", "20", "0.95", "0.90", "--also", "1", "0", "-4", "0.5", "1"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(contains(run.out, "The plan closes at sample size 53"));
   EXPECT_TRUE(contains(run.err, "kestor-oc: --also: N 1 corrected to 2: "));
@@ -471,8 +539,8 @@ TEST(OcCliTest, FiguresThatSixDecimalsWouldHideAreShownInFull) {
   const std::vector<std::string> lines = lines_of(run.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0],
-            "Lot size N = 100, H(1): k <= 2, H(2): k >= 10, 1-alpha = 0.999999999, 1-beta = "
-            "0.999999999");
+            "Lot size N = 100, H(1): k <= 2 (p1 = 0.02), H(2): k >= 10 (p2 = 0.1), 1-alpha = "
+            "0.999999999, 1-beta = 0.999999999");
   EXPECT_EQ(lines[1].substr(lines[1].find(", accept")), ", accept K1 when SPR <= 1e-09.");
 }
 

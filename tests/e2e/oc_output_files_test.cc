@@ -47,7 +47,7 @@ std::string at_work(const std::string& work, std::string text) {
 /// True iff `text` is the CSV of kLot: its header and a row for each k =
 /// 0..100.
 bool is_lot_csv(const std::optional<std::string>& text) {
-  return text.has_value() && text->starts_with("k,p_accept,") && count(*text, "\n") == 102;
+  return text.has_value() && text->starts_with("k,p,p_accept,") && count(*text, "\n") == 102;
 }
 
 /// What lstat(2) tells of `path`; all zero when there is nothing.

@@ -598,7 +598,7 @@ async function main() {
     // The downloads are kestor-oc's files.
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-oc')]);
     const csv = readFileSync(await download.path(), 'latin1');
-    check(csv.startsWith('k,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n') &&
+    check(csv.startsWith('k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n') &&
           csv.split('\r\n').length === 103, 'the OC table downloads as CSV with one row per k');
     {
       const dir = mkdtempSync(path.join(tmpdir(), 'kestor-oc-'));
