@@ -388,6 +388,17 @@ DesignedPlan design_plan(const LotParameters& params, const DesignRequest& reque
   }
   told(1.0);
   if (!certified) out.certificate = certify(params, out.max_n);
+  if (certified && params.K1 == 0) {
+    // With K1 = 0 the multipliers where the design was best can seed the
+    // bound's search far from its best; a search of its own is cheap there
+    // (every path of K1 is the one of no nonconforming item), and the larger
+    // of two lower bounds is one.
+    const Certificate own = certify(params, out.max_n);
+    out.certificate.all_plans = std::max(out.certificate.all_plans, own.all_plans);
+    if (out.certificate.within_max_n && own.within_max_n) {
+      out.certificate.within_max_n = std::max(*out.certificate.within_max_n, *own.within_max_n);
+    }
+  }
   Certificate& c = out.certificate;
   c.all_plans = std::max(0.0, c.all_plans);
   if (c.within_max_n) c.within_max_n = std::max(c.all_plans, *c.within_max_n);

@@ -18,8 +18,9 @@
 namespace kestor {
 namespace {
 
+/// The lot as kestor-oc corrects it, K1 = 0 a lot of its own.
 LotParameters lot(int32_t N, int32_t K1, int32_t K2, double accept, double reject) {
-  return corrected_parameters({N, K1, K2, accept, reject}).params;
+  return corrected_parameters({N, K1, K2, accept, reject}, LeastLowNumber::kZero).params;
 }
 
 DesignRequest request(DesignKind kind, std::optional<int32_t> max_n = std::nullopt) {
@@ -61,9 +62,24 @@ TEST(DesignTest, TinyLotsAgainstEveryPlan) {
     double accept, reject;
   };
   const Tiny lots[] = {
-      {6, 1, 3, 0.9, 0.8},   {7, 1, 4, 0.9, 0.8},   {8, 1, 3, 0.8, 0.8},  {8, 2, 5, 0.8, 0.7},
-      {8, 1, 5, 0.95, 0.95}, {10, 1, 4, 0.9, 0.8},  {10, 2, 5, 0.8, 0.8}, {12, 2, 6, 0.9, 0.8},
-      {12, 1, 4, 0.8, 0.8},  {12, 3, 8, 0.95, 0.9}, {12, 2, 5, 0.7, 0.6},
+      {6, 1, 3, 0.9, 0.8},
+      {7, 1, 4, 0.9, 0.8},
+      {8, 1, 3, 0.8, 0.8},
+      {8, 2, 5, 0.8, 0.7},
+      {8, 1, 5, 0.95, 0.95},
+      {10, 1, 4, 0.9, 0.8},
+      {10, 2, 5, 0.8, 0.8},
+      {12, 2, 6, 0.9, 0.8},
+      {12, 1, 4, 0.8, 0.8},
+      {12, 3, 8, 0.95, 0.9},
+      {12, 2, 5, 0.7, 0.6},
+      // K1 = 0: a lot is accepted only when no nonconforming item was seen.
+      {6, 0, 2, 0.9, 0.8},
+      {8, 0, 3, 0.95, 0.9},
+      {10, 0, 1, 0.9, 0.8},
+      {12, 0, 4, 0.95, 0.9},
+      {12, 0, 6, 1.0, 0.95},
+      {11, 0, 2, 0.5, 0.5},
   };
   int designs = 0, wald_missed = 0;
   for (const Tiny& t : lots) {
@@ -131,7 +147,90 @@ TEST(DesignTest, TinyLotsAgainstEveryPlan) {
   }
   std::printf("tiny lots: %d designs checked, Wald's own plan missing a risk on %d\n", designs,
               wald_missed);
-  EXPECT_GT(designs, 40);
+  EXPECT_GT(designs, 55);
+}
+
+/// The least sample size from `from` on at which a lot of K2 nonconforming
+/// items shows none with a probability C(N - K2, n) / C(N, n) of at most
+/// `limit`, in GMP rationals, factor by factor.
+int32_t first_clean_sample_within(int32_t N, int32_t K2, const mpq_class& limit, int32_t from = 2) {
+  mpq_class clean = 1;
+  for (int32_t n = 1;; ++n) {
+    clean *= mpq_class(N - K2 - (n - 1), N - (n - 1));
+    if (n >= from && clean <= limit) return n;
+  }
+}
+
+// K1 = 0: every path of the lot of K1 shows no nonconforming item, so a plan
+// that meets alpha < 1 accepts that path, and every count of 1 or more can
+// reject at once. Wald's ratio is infinite at the first nonconforming item:
+// it rejects at d >= 1 and accepts at the first n where C(N - K2, n) / C(N,
+// n) <= B; the designs that hold the exact risks accept at the first n where
+// that is at most beta, the least J of any plan of the plan type. Each design
+// against that rule in exact rationals, small lots to the largest.
+TEST(DesignTest, ZeroLowNumberAcceptsOnlyAClean) {
+  struct Lot {
+    int32_t N, K2;
+    double accept, reject;
+  };
+  const Lot lots[] = {{100, 10, 0.95, 0.90},
+                      {1000, 1, 0.95, 0.90},
+                      {5000, 250, 0.99, 0.95},
+                      {50, 3, 0.5, 0.5},
+                      {20, 19, 0.95, 0.9},
+                      {100000, 100, 1.0, 0.9},
+                      {2147483647, 2147483, 0.95, 0.9}};
+  for (const Lot& l : lots) {
+    const LotParameters p = lot(l.N, 0, l.K2, l.accept, l.reject);
+    ASSERT_EQ(p.K1, 0);
+    const int32_t wald = first_clean_sample_within(l.N, l.K2, mpq_class(p.accept_limit));
+    const int32_t least = first_clean_sample_within(l.N, l.K2, testing::asked_risk(l.reject));
+    for (const DesignKind kind :
+         {DesignKind::kSprt, DesignKind::kCalibrated, DesignKind::kOptimal}) {
+      SCOPED_TRACE(::testing::Message() << l.N << " 0 " << l.K2 << " " << l.accept << " "
+                                        << l.reject << " " << kind_name(kind));
+      const DesignedPlan d = design_plan(p, request(kind));
+      ASSERT_EQ(d.design.end, DesignEnd::kComplete);
+      const int32_t closes = kind == DesignKind::kSprt ? wald : least;
+      const SamplingPlan& plan = d.design.plan;
+      ASSERT_EQ(plan.last_sample_size(), closes);
+      for (const PlanRow& step : plan.steps()) {
+        EXPECT_EQ(step.rejection, 1) << "n = " << step.n;
+        EXPECT_EQ(step.acceptance, step.n == closes ? std::optional<int32_t>(0) : std::nullopt)
+            << "n = " << step.n;
+      }
+      EXPECT_LE(d.certificate.all_plans, d.j + 1e-9);
+      if (kind != DesignKind::kSprt) {
+        // One item below the first clean sample no plan of the plan type
+        // meets beta; at it the plan is the same.
+        if (least > 2) {
+          EXPECT_EQ(design_plan(p, request(kind, least - 1)).design.end, DesignEnd::kInfeasible);
+        }
+        if (least < l.N) {
+          EXPECT_EQ(design_plan(p, request(kind, least)).design.plan, plan);
+        }
+      }
+    }
+    if (l.N <= 1000) {
+      EXPECT_TRUE(exactly_meets(p, design_plan(p, request(DesignKind::kOptimal)).design.plan));
+    }
+    // The single sampling plan, held to the levels as typed, is the least
+    // clean sample, of one item too.
+    char typed[2][32];
+    std::snprintf(typed[0], sizeof typed[0], "%.15g", l.accept);
+    std::snprintf(typed[1], sizeof typed[1], "%.15g", l.reject);
+    RawParameters raw{l.N,
+                      0,
+                      l.K2,
+                      l.accept,
+                      l.reject,
+                      read_exact_decimal(typed[0]),
+                      read_exact_decimal(typed[1])};
+    const SinglePlan single =
+        exact_single_plan(corrected_parameters(raw, LeastLowNumber::kZero).params);
+    EXPECT_EQ(single.n, first_clean_sample_within(l.N, l.K2, testing::asked_risk(l.reject), 1));
+    EXPECT_EQ(single.c, 0);
+  }
 }
 
 // Wald's plan held to M: unchanged where it closes by M and meets both

@@ -18,7 +18,7 @@ namespace {
 // exact, in GMP integers and rationals.
 
 LotParameters lot(int N, int K1, int K2, double accept, double reject) {
-  return corrected_parameters({N, K1, K2, accept, reject}).params;
+  return corrected_parameters({N, K1, K2, accept, reject}, LeastLowNumber::kZero).params;
 }
 
 /// Exact figures of one lot of Wald's plan by the forward recursion over
@@ -182,6 +182,31 @@ TEST(WaldPlanTest, WaldPlanIsUndefinedWhereAQuantityIsInfinite) {
   EXPECT_EQ(wald_lines(lot(40, 10, 20, 1.0, 0.90)).undefined, WaldUndefined::kAlphaZero);
   EXPECT_EQ(wald_lines(lot(40, 10, 20, 0.95, 1.0)).undefined, WaldUndefined::kBetaZero);
   EXPECT_EQ(wald_lines(lot(40, 10, 20, 0.95, 0.90)).undefined, WaldUndefined::kNone);
+  // With p1 = 0 alpha never enters: 1-alpha = 1 leaves the plan defined.
+  EXPECT_EQ(wald_lines(lot(40, 0, 20, 1.0, 0.90)).undefined, WaldUndefined::kNone);
+  EXPECT_EQ(wald_lines(lot(40, 0, 20, 0.95, 1.0)).undefined, WaldUndefined::kBetaZero);
+  EXPECT_EQ(wald_lines(lot(40, 0, 40, 0.95, 0.90)).undefined, WaldUndefined::kHighIsLot);
+}
+
+// p1 = 0: the binomial ratio is infinite at the first nonconforming item and
+// (1 - p2)^n before it, so every count of 1 or more rejects and a count of
+// 0 accepts from the first n with (1 - p2)^n <= beta / (1 - alpha): for
+// 100/0/10 at 0.95/0.90, 0.9^n <= 0.1/0.95 first at n = 22 (0.9^21 =
+// 0.1094, 0.9^22 = 0.0985); at 1-alpha = 1, 0.9^n <= 0.1 first at n = 22.
+TEST(WaldPlanTest, ZeroLowShareRejectsAtTheFirstNonconformingItem) {
+  for (const double accept : {0.95, 1.0}) {
+    const WaldLines w = wald_lines(lot(100, 0, 10, accept, 0.90));
+    ASSERT_EQ(w.undefined, WaldUndefined::kNone);
+    EXPECT_TRUE(w.zero_low());
+    EXPECT_NEAR(w.h1, std::log(accept / 0.1) / -std::log(0.9), 1e-12);
+    EXPECT_TRUE(wald_decides_at_first_item(w));
+    const SamplingPlan plan = wald_plan(w, 100, 100);
+    for (int32_t n = 2; n <= 100; ++n) {
+      EXPECT_EQ(plan.row(n).rejection, 1) << n;
+      EXPECT_EQ(plan.row(n).acceptance.has_value(), n >= 22) << n;
+      if (n >= 22) EXPECT_EQ(plan.row(n).acceptance, 0) << n;
+    }
+  }
 }
 
 }  // namespace

@@ -544,5 +544,83 @@ TEST(OcCliTest, FiguresThatSixDecimalsWouldHideAreShownInFull) {
   EXPECT_EQ(lines[1].substr(lines[1].find(", accept")), ", accept K1 when SPR <= 1e-09.");
 }
 
+// K1 = 0 is a plan of its own: a lot is accepted only when its sample shows
+// no nonconforming item. For 100/0/10 at 0.95/0.90 the least n with
+// C(90, n) / C(100, n) <= 0.1 is 20 (0.0951, at 19 above 0.1), worked out
+// in exact fractions; Wald's binomial plan accepts from 0.9^n <= 0.1/0.95,
+// n >= ln(9.5) / ln(1/0.9) = 21.3675.
+TEST(OcCliTest, ZeroLowNumberIsAPlanOfItsOwn) {
+  ScratchDir dir;
+  const BatchResult run = run_oc(dir, {"--compare", "100", "0", "10", "0.95", "0.90"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(
+      contains(run.out, "Lot size N = 100, H(1): k <= 0 (p1 = 0), H(2): k >= 10 (p2 = 0.1)"));
+  EXPECT_TRUE(contains(run.out,
+                       "The plan closes at sample size 20: accept with no nonconforming item, "
+                       "reject with 1 or more."));
+  EXPECT_TRUE(matches(run.out, "alpha = P\\(reject \\| k = 0\\) +0\\.05 +0\n"));
+  EXPECT_TRUE(contains(run.out, "ASN at k = K1 = 0 (p1 = 0): 20.0000\n"));
+  EXPECT_TRUE(contains(run.out, "Verdict: the plan meets both risks and decides every lot."));
+  EXPECT_TRUE(contains(run.out,
+                       "binomial: Wald's plan for p1 = 0 and p2 = 0.1, truncated at n = N = 100: "
+                       "its ratio\n          is infinite at the first nonconforming item: accept "
+                       "when d = 0 and\n          n >= 21.3675, reject when d >= 1.\n"));
+  EXPECT_TRUE(contains(run.out, "single:   inspect n = 20 items; accept when at most c = 0"));
+  // --classic keeps kestor's correction.
+  const BatchResult classic = run_oc(dir, {"--classic", "100", "0", "10", "0.95", "0.90"});
+  ASSERT_EQ(classic.status, 0) << classic.err;
+  EXPECT_EQ(classic.err, "kestor-oc: K1 0 corrected to 1: K1 is 1 to N - 1 = 99\n");
+}
+
+// The shares and the risks given as options design the same plan as the
+// five values they stand for; the summary prints the counts back.
+TEST(OcCliTest, SharesAndRisksStandForTheirValues) {
+  ScratchDir dir;
+  const Args plain = {"5000", "50", "250", "0.95", "0.9"};
+  const BatchResult five = run_oc(dir, plain);
+  ASSERT_EQ(five.status, 0) << five.err;
+  const std::string back =
+      "K1 = 50 (p1 = 1 % of 5000), K2 = 250 (p2 = 5 % of 5000): K = p N rounded to the nearest "
+      "whole number, halves away from zero, K1 at least 0 and K2 at least K1 + 1.\n";
+  struct Case {
+    Args args;
+    bool shares;
+  };
+  const std::vector<Case> cases = {
+      {{"--p1", "1%", "--p2=0.05", "5000", "0.95", "0.9"}, true},
+      {{"5000", "--alpha", "0.05", "50", "250", "--beta", "0.1"}, false},
+      {{"--p1", "0.01", "--p2", "5%", "--alpha", "0.05", "--beta", "0.10", "5000"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    const BatchResult run = run_oc(dir, c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string out = run.out;
+    if (c.shares) {
+      const std::size_t at = out.find(back);
+      ASSERT_NE(at, std::string::npos) << out;
+      out.erase(at, back.size());
+    }
+    EXPECT_EQ(out, five.out);
+  }
+  // 0.145 of 100 is 14.5 exactly: 15, where the double nearest 0.145 gives
+  // 14.499999999999998.
+  const BatchResult half = run_oc(dir, {"--p1", "0.145", "--p2", "50%", "100", "0.95", "0.9"});
+  ASSERT_EQ(half.status, 0) << half.err;
+  EXPECT_TRUE(contains(half.out, "K1 = 15 (p1 = 14.5 % of 100), K2 = 50 (p2 = 50 % of 100)"));
+  EXPECT_TRUE(contains(half.out, "H(1): k <= 15 (p1 = 0.15), H(2): k >= 50 (p2 = 0.5)"));
+  // --also takes the same form; --classic keeps its corrections of 1 - a risk.
+  const BatchResult also = run_oc(dir, {"--p1", "1%", "--p2", "5%", "--svg", dir.in_work("a.svg"),
+                                        "5000", "0.95", "0.9", "--also", "200", "0.95", "0.9"});
+  ASSERT_EQ(also.status, 0) << also.err;
+  EXPECT_TRUE(contains(read_file(dir.in_work("a.svg")).value_or(""),
+                       ">N = 200, K1 = 2, K2 = 10, 0.95/0.9<"));
+  const BatchResult classic =
+      run_oc(dir, {"--classic", "--alpha", "0.6", "--beta", "0.1", "100", "2", "10"});
+  ASSERT_EQ(classic.status, 0) << classic.err;
+  EXPECT_TRUE(contains(classic.err, "kestor-oc: ACCEPT 0.4 corrected to 0.5: WARNING"));
+}
+
 }  // namespace
 }  // namespace kestor::e2e
