@@ -171,12 +171,22 @@ void read_value(Field field, std::string_view text, bool classic, PlanValues& va
   const int64_t low = classic ? INT16_MIN : INT32_MIN;
   const int64_t high = classic ? INT16_MAX : INT32_MAX;
   values.given[i] = std::string(text);
+  // The counts of a lot: N from 2, K1 from its least to N - 1, K2 from one
+  // above that to N.
+  const int64_t least_k1 = classic ? 1 : 0;
+  const int64_t range_low[] = {2, least_k1, least_k1 + 1};
+  const int64_t range_high[] = {high, high - 1, high};
   auto fail = [&](FieldErrorKind kind) {
-    const bool range =
-        kind == FieldErrorKind::kOutsideRange || kind == FieldErrorKind::kAboveClassicLot;
-    values.errors.push_back({field, kind, std::string(text), range ? low : 0, range ? high : 0});
+    FieldError error{field, kind, std::string(text), 0, 0};
+    if (kind == FieldErrorKind::kOutsideRange || kind == FieldErrorKind::kAboveClassicLot) {
+      error.low = range_low[i];
+      error.high = range_high[i];
+    }
+    values.errors.push_back(std::move(error));
   };
-  if (i < 3) {
+  if (text.empty()) {
+    fail(FieldErrorKind::kEmpty);
+  } else if (i < 3) {
     int64_t value = 0;
     if (!parse_whole(text, value)) {
       fail(FieldErrorKind::kNotWhole);
@@ -588,15 +598,33 @@ OcCommand command_of_values(std::span<const std::string> texts) {
   return command;
 }
 
+namespace {
+
+/// The range of a count out of range, its ends joined by `to`: "2 to
+/// 2147483647", "0..N - 1", "K1 + 1..N".
+std::string range_text(const FieldError& error, const char* to) {
+  switch (error.field) {
+    case Field::kK1:
+      return std::to_string(error.low) + to + "N - 1";
+    case Field::kK2:
+      return std::string("K1 + 1") + to + "N";
+    default:
+      return std::to_string(error.low) + to + std::to_string(error.high);
+  }
+}
+
+}  // namespace
+
 std::string field_error_text(const FieldError& error) {
   switch (error.kind) {
     case FieldErrorKind::kMissing:
       return "missing";
     case FieldErrorKind::kNotWhole:
       return kestor::quoted(error.given) + " is not a whole number";
+    case FieldErrorKind::kEmpty:
+      return std::string(field_name(error.field)) + " is empty";
     case FieldErrorKind::kOutsideRange:
-      return error.given + " is outside " + std::to_string(error.low) + ".." +
-             std::to_string(error.high);
+      return std::string(field_name(error.field)) + " must be " + range_text(error, " to ");
     case FieldErrorKind::kAboveClassicLot:
       return error.given + " is above " + std::to_string(error.high) +
              ", the largest lot --classic takes";
@@ -620,7 +648,12 @@ std::string field_error_text(const FieldError& error) {
 std::string field_error_message(const FieldError& error) {
   const std::string name(field_name(error.field));
   if (error.kind == FieldErrorKind::kMissing) return "missing argument " + name;
-  if (error.kind == FieldErrorKind::kUnexpected) return field_error_text(error);
+  if (error.kind == FieldErrorKind::kUnexpected || error.kind == FieldErrorKind::kEmpty) {
+    return field_error_text(error);
+  }
+  if (error.kind == FieldErrorKind::kOutsideRange) {
+    return name + ": " + error.given + " is outside " + range_text(error, "..");
+  }
   return name + ": " + field_error_text(error);
 }
 
@@ -635,6 +668,8 @@ std::string_view field_error_kind_name(FieldErrorKind kind) {
   switch (kind) {
     case FieldErrorKind::kMissing:
       return "missing";
+    case FieldErrorKind::kEmpty:
+      return "empty";
     case FieldErrorKind::kNotWhole:
       return "not-whole";
     case FieldErrorKind::kOutsideRange:

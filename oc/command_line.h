@@ -30,8 +30,9 @@ namespace kestor {
 /// What is wrong with one of the five values.
 enum class FieldErrorKind : uint8_t {
   kMissing,          ///< Fewer than five values were given.
+  kEmpty,            ///< The value is an empty text.
   kNotWhole,         ///< N, K1 or K2 is not a whole number.
-  kOutsideRange,     ///< N, K1 or K2 is outside the range of its counts.
+  kOutsideRange,     ///< N, K1 or K2 is beyond the counts of a lot.
   kAboveClassicLot,  ///< N is above 32767 with --classic.
   kNotDecimal,       ///< ACCEPT or REJECT is not a decimal number.
   /// ACCEPT or REJECT outside 0.5..1 where the probabilities are strict
@@ -46,7 +47,9 @@ struct FieldError {
   FieldErrorKind kind = FieldErrorKind::kMissing;
   std::string given;  ///< The value as typed; empty when missing.
   /// For kOutsideRange and kAboveClassicLot: the range the value must lie
-  /// in; else 0..0.
+  /// in, N - 1 and N for the upper ends of K1 and K2 at their largest
+  /// (2147483646 and 2147483647, or 32766 and 32767 with --classic), the
+  /// lower end of K2 1 above K1's least; else 0..0.
   int64_t low = 0;
   int64_t high = 0;
   /// For kNotProbability: the value the user likely meant ("0.95" for 0.05
@@ -194,11 +197,15 @@ OcCommand parse_command_line(std::span<const std::string_view> args);
 /// each value that does not read.
 OcCommand command_of_values(std::span<const std::string> texts);
 
-/// What is wrong with a value, without its name: "'12x' is not a whole number".
+/// What is wrong with a value, for the page to show beside its field, where
+/// the field names it already: "'12x' is not a whole number"; a sentence of
+/// its own where the name reads better in it: "N is empty", "N must be 2 to
+/// 2147483647", "K1 must be 0 to N - 1".
 std::string field_error_text(const FieldError& error);
 
 /// The usage error of a value as kestor-oc reports it: "N: '12x' is not a
-/// whole number", "missing argument N".
+/// whole number", "missing argument N", "N is empty", "N: 3000000000 is
+/// outside 2..2147483647".
 std::string field_error_message(const FieldError& error);
 
 /// The error kestor-oc reports of several: a value missing before any other.

@@ -115,17 +115,15 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
       {{"12x", "2", "10", "0.95", "0.9"}, "N: '12x' is not a whole number"},
       {{"100", " 2", "10", "0.95", "0.9"}, "K1: ' 2' is not a whole number"},
       {{"100", "2", "10.0", "0.95", "0.9"}, "K2: '10.0' is not a whole number"},
-      {{"100", "2", "", "0.95", "0.9"}, "K2: '' is not a whole number"},
-      {{"2147483648", "2", "10", "0.95", "0.9"},
-       "N: 2147483648 is outside -2147483648..2147483647"},
-      {{"100", "-2147483649", "10", "0.95", "0.9"},
-       "K1: -2147483649 is outside -2147483648..2147483647"},
+      {{"100", "2", "", "0.95", "0.9"}, "K2 is empty"},
+      {{"2147483648", "2", "10", "0.95", "0.9"}, "N: 2147483648 is outside 2..2147483647"},
+      {{"100", "-2147483649", "10", "0.95", "0.9"}, "K1: -2147483649 is outside 0..N - 1"},
       {{"100", "2", "99999999999999999999", "0.95", "0.9"},
-       "K2: 99999999999999999999 is outside -2147483648..2147483647"},
+       "K2: 99999999999999999999 is outside K1 + 1..N"},
       {{"--classic", "32768", "2", "10", "0.95", "0.9"},
        "N: 32768 is above 32767, the largest lot --classic takes"},
-      {{"100", "-32769", "10", "0.95", "0.9", "--classic"}, "K1: -32769 is outside -32768..32767"},
-      {{"100", "2", "40000", "0.95", "0.9", "--classic"}, "K2: 40000 is outside -32768..32767"},
+      {{"100", "-32769", "10", "0.95", "0.9", "--classic"}, "K1: -32769 is outside 1..N - 1"},
+      {{"100", "2", "40000", "0.95", "0.9", "--classic"}, "K2: 40000 is outside K1 + 1..N"},
       {{"--k", "3,,5", "100", "2", "10", "0.95", "0.9"}, "--k: '' is not a whole number"},
       {{"--k", "3,1e2", "100", "2", "10", "0.95", "0.9"}, "--k: '1e2' is not a whole number"},
       {{"--k", "101", "100", "2", "10", "0.95", "0.9"}, "--k: 101 is outside 0..N = 100"},
@@ -159,7 +157,7 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
       {{"--classic", "1", "2", "3", "0.9", "0.9", "--also", "40000", "2", "10", "0.95", "0.9"},
        "--also: N: 40000 is above 32767, the largest lot --classic takes"},
       {{"--also", "100", "2", "-40000", "0.95", "0.9", "1", "2", "3", "0.9", "0.9", "--classic"},
-       "--also: K2: -40000 is outside -32768..32767"},
+       "--also: K2: -40000 is outside K1 + 1..N"},
   };
   for (const Case& c : cases) {
     const OcCommand command = parse(c.args);
@@ -183,12 +181,11 @@ TEST(CommandLineTest, EachValueIsCheckedOnItsOwn) {
         {F::kReject, K::kNotDecimal, "1,0"}},
        "K1: '2.5' is not a whole number"},
       {{"3000000000", "2", "10", "", "0.9"},
-       {{F::kN, K::kOutsideRange, "3000000000", INT32_MIN, INT32_MAX},
-        {F::kAccept, K::kNotDecimal, ""}},
-       "N: 3000000000 is outside -2147483648..2147483647"},
+       {{F::kN, K::kOutsideRange, "3000000000", 2, INT32_MAX}, {F::kAccept, K::kEmpty, ""}},
+       "N: 3000000000 is outside 2..2147483647"},
       {{"--classic", "40000", "-40000", "7", "0.9", "0.8"},
-       {{F::kN, K::kAboveClassicLot, "40000", -32768, 32767},
-        {F::kK1, K::kOutsideRange, "-40000", -32768, 32767}},
+       {{F::kN, K::kAboveClassicLot, "40000", 2, 32767},
+        {F::kK1, K::kOutsideRange, "-40000", 1, 32766}},
        "N: 40000 is above 32767, the largest lot --classic takes"},
       // A value missing is reported before an earlier one that does not read.
       {{"x", "2"},
@@ -219,9 +216,16 @@ TEST(CommandLineTest, FiveValuesAloneReadAsTyped) {
   EXPECT_EQ(field_error_text(failed.field_errors[0]), "'--k' is not a whole number");
   EXPECT_EQ(field_error_text(failed.field_errors[1]), "'nan' is not a decimal number");
   EXPECT_EQ(failed.field_errors[1].field, Field::kReject);
-  const FieldError range{Field::kN, FieldErrorKind::kOutsideRange, "4294967396", INT32_MIN,
-                         INT32_MAX};
-  EXPECT_EQ(field_error_text(range), "4294967396 is outside -2147483648..2147483647");
+  // Beside its field: the range a lot's count takes, an empty value as empty.
+  const FieldError range{Field::kN, FieldErrorKind::kOutsideRange, "4294967396", 2, INT32_MAX};
+  EXPECT_EQ(field_error_text(range), "N must be 2 to 2147483647");
+  const std::vector<std::string> empty = {"100", "-3000000000", "", "0.95", ""};
+  const OcCommand blanks = command_of_values(empty);
+  ASSERT_EQ(blanks.field_errors.size(), 3u);
+  EXPECT_EQ(field_error_text(blanks.field_errors[0]), "K1 must be 0 to N - 1");
+  EXPECT_EQ(field_error_text(blanks.field_errors[1]), "K2 is empty");
+  EXPECT_EQ(field_error_text(blanks.field_errors[2]), "REJECT is empty");
+  EXPECT_EQ(blanks.error, "K1: -3000000000 is outside 0..N - 1");
 
   const std::vector<std::string> good = {"-5", "+1", "2", ".95", "1e0"};
   const OcCommand command = command_of_values(good);

@@ -101,8 +101,7 @@ TEST(OcCliTest, UsageErrorsWriteNothingButTheirMessage) {
   const std::vector<Case> cases = {
       {{"100", "2", "10", "0.95"}, "missing argument REJECT"},
       {{"100", "2", "10", "0.95", "0.9x"}, "REJECT: '0.9x' is not"},
-      {{"2147483648", "2", "10", "0.95", "0.9"},
-       "N: 2147483648 is outside -2147483648..2147483647"},
+      {{"2147483648", "2", "10", "0.95", "0.9"}, "N: 2147483648 is outside 2..2147483647"},
       {{"--classic", "40000", "2", "10", "0.95", "0.9"}, "N: 40000 is above 32767"},
       {{"--bogus", "100"}, "unknown option '--bogus'"},
       {Args{"--csv", dup, "--svg", dup} + values, "options --csv and --svg name the same file"},
