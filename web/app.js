@@ -479,11 +479,25 @@ function writeAddress(fields) {
   }
 }
 
+/// The names of the five fields as the page's labels and the door's
+/// messages spell them.
+const FIELD_NAMES = { N: 'N', K1: 'K1', K2: 'K2', accept: '1-alpha', reject: '1-beta' };
+
 /// The fields as the address holds them: the five values, design=NAME and
-/// maxn=default, none, single or a number, which the door then reads.
+/// maxn=default, none, single or a number, which the door then reads. A link
+/// that names some of the five values and not the others leaves those at
+/// the page's defaults, and the page says which, with their values.
 function readAddress() {
   const query = new URLSearchParams(location.search);
   for (const id of FIELDS) if (query.has(id)) $(id).value = query.get(id);
+  const missing = FIELDS.filter((id) => !query.has(id));
+  if (missing.length && missing.length < FIELDS.length) {
+    const list = missing.map((id) => FIELD_NAMES[id] + ' = ' + $(id).value);
+    const joined = list.length === 1 ? list[0]
+                                     : list.slice(0, -1).join(', ') + ' and ' + list[list.length - 1];
+    $('address-note').textContent = 'The link leaves ' + (missing.length === 1 ? 'one value' : 'some values') +
+        ' out; the page\'s default' + (missing.length === 1 ? ' is' : 's are') + ' used: ' + joined + '.';
+  }
   if (DESIGNS.includes(query.get('design'))) $('design').value = query.get('design');
   const maxN = query.get('maxn');
   if (maxN !== null) {
@@ -1051,7 +1065,14 @@ function baseName() {
 // ---------------------------------------------------------------- start
 
 function wire() {
-  for (const id of FIELDS) $(id).addEventListener('input', update);
+  for (const id of FIELDS) {
+    $(id).addEventListener('input', () => {
+      // A value typed in is the user's own: the link's defaults are no
+      // longer what the page says they are.
+      $('address-note').textContent = '';
+      update();
+    });
+  }
   $('design').addEventListener('change', update);
   $('maxn-kind').addEventListener('change', () => {
     showMaxNKind();

@@ -202,6 +202,9 @@ async function main() {
       [['100', '2', '10', '0.95', '0.90'], 'optimal', 'single'],
       [['100', '2', '10', '0.95', '0.90'], 'sprt', '60'],
       [['10000', '5', '50', '0.95', '0.90'], 'sprt', 'default'],
+      // K1 = 0: accept only a sample without a nonconforming item.
+      [['100', '0', '10', '0.95', '0.90']],
+      [['1000', '0', '5', '0.99', '0.90'], 'sprt', 'default'],
     ];
     for (const [values, design, maxn] of plans) {
       const options = designOptions(design, maxn);
@@ -284,6 +287,26 @@ async function main() {
     await waitForPlan(page, after[0][0], after[after.length - 1][0]);
     check(samePlan((await pagePlan(page)).rows, after), 'N changed to 60: the plan follows');
     check(new URL(page.url()).searchParams.get('N') === '60', 'the address holds N = 60');
+
+    // A link that names some of the five values: the others are the page's
+    // defaults, and the page says so; a default the link's values make
+    // wrong carries its correction beside it.
+    await page.goto(pageUrl + '?N=1000&K1=10');
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    const partial = await page.evaluate(() => ({
+      note: document.getElementById('address-note').textContent,
+      K2: document.getElementById('K2').value,
+      K2note: document.getElementById('K2-note').textContent,
+    }));
+    check(partial.note === "The link leaves some values out; the page's defaults are used: K2 = 10, " +
+          '1-alpha = 0.95 and 1-beta = 0.90.' && partial.K2 === '10' &&
+          partial.K2note === 'Corrected to 11: K2 is K1 + 1 = 11 to N = 1000',
+          'a partial link says which defaults it leaves: "' + partial.note + '", K2: "' + partial.K2note + '"');
+    await page.fill('#K2', '40');
+    check(await page.textContent('#address-note') === '', 'the note goes once a value is typed in');
+    await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    check(await page.textContent('#address-note') === '', 'a link of all five values has no such note');
 
     // A large lot goes to the worker with a progress bar; the page answers
     // meanwhile, and a newer value wins over the plan still being worked out.
@@ -433,27 +456,44 @@ async function main() {
     const unmarked = (m) => m.rule === null && m.invalid === null && m.described === null &&
                             m.note === '' && m.error === '';
 
-    // Two corrections at once, each beside its field: K1 0 is raised into
-    // 1..N - 1 with N = 60, REJECT 1.2 capped at 1.
-    await page.fill('#K1', '0');
-    await page.fill('#reject', '1.2');
-    await page.waitForFunction(() => document.getElementById('reject-note').textContent !== '');
+    // Two corrections at once, each beside its field: K1 -1 is raised into
+    // 0..N - 1 with N = 60, K2 70 lowered to N.
+    await page.fill('#K1', '-1');
+    await page.fill('#K2', '70');
+    await page.waitForFunction(() => document.getElementById('K2-note').textContent !== '');
     let marks = await fieldMarks();
-    check(marks.K1.rule === 'K1-range' && marks.K1.note === 'Corrected to 1: K1 is 1 to N - 1 = 59' &&
+    check(marks.K1.rule === 'K1-range' && marks.K1.note === 'Corrected to 0: K1 is 0 to N - 1 = 59' &&
           marks.K1.described === 'K1-note' && marks.K1.invalid === null,
-          'K1 0 carries its correction: "' + marks.K1.note + '" (' + marks.K1.rule + ')');
-    check(marks.reject.rule === 'probability-at-most-1' &&
-          marks.reject.note === 'Corrected to 1: a probability is at most 1' && marks.reject.described === 'reject-note',
-          'REJECT 1.2 carries its own: "' + marks.reject.note + '" (' + marks.reject.rule + ')');
-    check(unmarked(marks.N) && unmarked(marks.K2) && unmarked(marks.accept), 'the fields left as they were carry no mark');
+          'K1 -1 carries its correction: "' + marks.K1.note + '" (' + marks.K1.rule + ')');
+    check(marks.K2.rule === 'K2-range' &&
+          marks.K2.note === 'Corrected to 60: K2 is K1 + 1 = 1 to N = 60' && marks.K2.described === 'K2-note',
+          'K2 70 carries its own: "' + marks.K2.note + '" (' + marks.K2.rule + ')');
+    check(unmarked(marks.N) && unmarked(marks.accept) && unmarked(marks.reject),
+          'the fields left as they were carry no mark');
     await page.fill('#K1', '2');
     await page.waitForFunction(() => document.getElementById('K1-note').textContent === '');
     marks = await fieldMarks();
-    check(unmarked(marks.K1) && marks.reject.rule === 'probability-at-most-1',
-          'K1 made valid again loses its mark and note; REJECT keeps its own');
+    check(unmarked(marks.K1) && marks.K2.rule === 'K2-range',
+          'K1 made valid again loses its mark and note; K2 keeps its own');
+    await page.fill('#K2', '10');
+    await page.waitForFunction(() => document.getElementById('K2-note').textContent === '');
+    check(unmarked((await fieldMarks()).K2), 'and so does K2 when it is 10 again');
+
+    // Probabilities outside 0.5..1 are errors with the likely intent, never
+    // corrected into a plan nobody asked for; an empty field reads empty.
+    const lastPlan = (await pagePlan(page)).rows;
+    await page.fill('#accept', '0.05');
+    await page.fill('#reject', '');
+    marks = await fieldMarks();
+    check(marks.accept.invalid === 'true' && marks.accept.error ===
+          '0.05 is outside 0.5..1; ACCEPT is 1-alpha, the probability of accepting a lot at K1: did you mean 0.95?',
+          '1-alpha 0.05 is refused with its likely intent: "' + marks.accept.error + '"');
+    check(marks.reject.invalid === 'true' && marks.reject.error === 'REJECT is empty',
+          'an empty 1-beta reads: "' + marks.reject.error + '"');
+    check(samePlan((await pagePlan(page)).rows, lastPlan), 'and the last plan stands');
+    await page.fill('#accept', '0.95');
     await page.fill('#reject', '0.90');
-    await page.waitForFunction(() => document.getElementById('reject-note').textContent === '');
-    check(unmarked((await fieldMarks()).reject), 'and so does REJECT when it is 0.90 again');
+    await page.waitForFunction(() => document.getElementById('reject-error').textContent === '');
 
     // Values that do not read: each field its own message, the others still
     // checked, and the last plan stands.
@@ -475,7 +515,7 @@ async function main() {
     await page.fill('#N', '4294967396');
     await page.waitForFunction(() => document.getElementById('N').getAttribute('aria-invalid') === 'true');
     marks = await fieldMarks();
-    check(marks.N.error === '4294967396 is outside -2147483648..2147483647' && marks.K2.invalid === 'true' &&
+    check(marks.N.error === 'N must be 2 to 2147483647' && marks.K2.invalid === 'true' &&
           unmarked(marks.accept), 'N 4294967396 is refused beside K2: "' + marks.N.error + '"');
     check(samePlan((await pagePlan(page)).rows, before), 'N 4294967396 is refused, the plan stands');
     await page.fill('#N', '100');
@@ -623,7 +663,7 @@ async function main() {
     const readout = await page.textContent('#readout');
     const read = /^OC curve at k = (\d+): P\(accept\) = ([01]\.\d{4}), P\(reject\) = [01]\.\d{4}, ASN = (\d+\.\d\d)/.exec(readout);
     const row = read && csv.split('\r\n')[1 + Number(read[1])].split(',').map(Number);
-    check(read && Number(read[2]) === Number(row[1].toFixed(4)) && Number(read[3]) === Number(row[4].toFixed(2)),
+    check(read && Number(read[2]) === Number(row[2].toFixed(4)) && Number(read[3]) === Number(row[5].toFixed(2)),
           'the pointer on the OC curve reads the OC table of its k: ' + readout);
 
     // From the keyboard: the chart takes the focus, the arrows move along a
@@ -636,7 +676,8 @@ async function main() {
     check(kinds.join(' ') === 'plan oc asn aoq ati', 'the layout lists the five panels from the top: ' + kinds.join(' '));
     const planRows = new Map(expectedPlan(['100', '2', '10', '0.95', '0.90']).map(([n, a, r]) => [n, [a, r]]));
     const csvRows = csv.split('\r\n').slice(1).filter((l) => l).map((l) => l.split(',').map(Number));
-    const column = { oc: 1, asn: 4, aoq: 5, ati: 6 };
+    // k, p, p_accept, p_reject, p_undecided, asn, aoq, ati
+    const column = { oc: 2, asn: 5, aoq: 6, ati: 7 };
     const at = (s, v) => s.px0 + (v - s.data0) * (s.px1 - s.px0) / (s.data1 - s.data0);
     await page.focus('#chart');
     for (let i = 0; i < layout.length; ++i) await page.keyboard.press('ArrowUp');
@@ -667,7 +708,7 @@ async function main() {
       const m = /^(\w+) curve at k = (\d+): P\(accept\) = ([\d.]+), P\(reject\) = ([\d.]+), ASN = ([\d.]+), AOQ = ([\d.]+), ATI = ([\d.]+)$/.exec(got.text);
       const k = m && Number(m[2]);
       const want = m && csvRows[k];
-      const figures = m && [[3, 1, 4], [4, 2, 4], [5, 4, 2], [6, 5, 5], [7, 6, 1]].every(
+      const figures = m && [[3, 2, 4], [4, 3, 4], [5, 5, 2], [6, 6, 5], [7, 7, 1]].every(
           ([g, c, digits]) => Number(m[g]) === Number(want[c].toFixed(digits)));
       check(m && m[1].toLowerCase() === q.kind && want && want[0] === k && figures && across &&
             got.dot && Math.abs(got.dot.x - at(q.x, k)) < 0.01 &&
