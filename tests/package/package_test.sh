@@ -91,7 +91,7 @@ check_kestor_oc() {
     fail "kestor-oc-example.svg is not the chart that kestor-oc draws for 100 2 10 0.95 0.90 (default design)"
   local written documented
   written=$(head -n 1 "$dir/oc.csv" | tr -d '\r')
-  documented=$(grep -m 1 -E '^ +k,p_' "$scratch/kestor-oc.txt" | tr -d ' ')
+  documented=$(grep -m 1 -E '^ +k,p,p_' "$scratch/kestor-oc.txt" | tr -d ' ')
   [ -n "$written" ] && [ "$written" = "$documented" ] ||
     fail "kestor-oc writes the CSV header '$written', its page documents '$documented'"
   # The default design's plan of this lot closes at 55 items, and no plan that
