@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "oc/oc_summary.h"
 #include "oc/verdict_text.h"
 #include "text/figure.h"
 #include "text/format.h"
@@ -176,8 +177,8 @@ std::string comparison_saving(const LotParameters& p, const Comparison& c) {
   if (self.verdict.judged_nothing) {
     return "This plan judges no sample size, so the comparison shows what it fails to do";
   }
-  std::string saving =
-      formatted("At K1 = %d this plan inspects %.2f items on average", {p.K1, self.summary.asn_k1});
+  std::string saving = formatted("At K1 = %d (p1 = %s) this plan inspects %.2f items on average",
+                                 {p.K1, share_text(p.K1, p.N).c_str(), self.summary.asn_k1});
   const char* joint = ", ";
   for (const ComparedPlan& other : c.plans) {
     if (!other.in_use || !other.defined) continue;

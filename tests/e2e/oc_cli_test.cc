@@ -460,7 +460,8 @@ TEST(OcCliTest, CompareTabulatesTheBinomialAndTheSinglePlan) {
            "at "
            "k = 5\\)\\.\n",
            "n = 44 items; accept when at most c = 2 of them",
-           "\nAt K1 = 2 this plan inspects 31.20 items on average, 8.65 \\(21.7%\\) fewer than "
+           "\nAt K1 = 2 \\(p1 = 0\\.02\\) this plan inspects 31.20 items on average, 8.65 "
+           "\\(21.7%\\) fewer than "
            "the binomial plan's 39.85 and 12.80 \\(29.1%\\) fewer than the single plan's "
            "44.00.\n$",
        }) {
