@@ -47,6 +47,18 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+/// The blank-separated words of `text`.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = text.find_first_not_of(' ');
+  while (start != std::string::npos) {
+    const std::size_t end = text.find(' ', start);
+    words.push_back(text.substr(start, end - start));
+    start = text.find_first_not_of(' ', end);
+  }
+  return words;
+}
+
 /// The text up to the first comma of each line of `text` after the header.
 std::vector<std::string> first_fields(const std::string& text) {
   std::vector<std::string> fields;
@@ -76,11 +88,14 @@ TEST(OcCliTest, HelpAndVersion) {
   ScratchDir dir;
   const BatchResult help = run_oc(dir, {"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_TRUE(matches(help.out,
-                      "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
-                      "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
-                      "\\[--strict\\] \\[--compare\\]\n +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 "
-                      "ACCEPT REJECT\\]\\.\\.\\.\n"));
+  EXPECT_TRUE(
+      matches(help.out,
+              "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
+              "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
+              "\\[--json FILE\\] \\[--strict\\] \\[--compare\\]\n +N K1 K2 ACCEPT REJECT "
+              "\\[--also N K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n +kestor-oc \\[--design NAME\\] "
+              "\\[--max-n M\\] \\[--classic\\] \\[--json FILE\\] \\[--strict\\]\n +--batch "
+              "FILE\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
@@ -439,9 +454,10 @@ TEST(OcCliTest, CompareSinglePlanMeetsALevelThatItsTailEqualsAsTyped) {
   }
 }
 
-// Further plans go on the chart; the summary and the CSV stay the first
-// plan's.
-TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
+// Further plans go on the chart and each has a row under the summary, whose
+// figures are those of the further lot's own run; the summary above it and
+// the CSV stay the first plan's.
+TEST(OcCliTest, AlsoDrawsFurtherPlansAndTabulatesThem) {
   ScratchDir dir;
   const BatchResult run = run_oc(
       dir,
@@ -454,10 +470,35 @@ TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
                        ">N = 200, K1 = 4, K2 = 20, 0.95/0.9<"));
   const BatchResult alone = run_oc(dir, Args{"--csv", dir.in_work("lot.csv")} + kLot);
   ASSERT_EQ(alone.status, 0) << alone.err;
-  EXPECT_EQ(run.out, alone.out);
+  EXPECT_TRUE(run.out.starts_with(alone.out + "\nThe further plans of --also")) << run.out;
   const std::optional<std::string> csv = read_file(dir.in_work("also.csv"));
   ASSERT_TRUE(csv.has_value());
   EXPECT_EQ(*csv, read_file(dir.in_work("lot.csv")));
+
+  // The row of the lot of 200 items holds the figures of its own run's row
+  // in --compare.
+  const BatchResult other =
+      run_oc(dir, {"--design", "sprt", "--compare", "200", "4", "20", "0.95", "0.90"});
+  ASSERT_EQ(other.status, 0) << other.err;
+  auto figures_after = [](const std::string& text, const std::string& name) {
+    for (const std::string& line : lines_of(text)) {
+      if (line.starts_with(name + " ")) return words_of(line.substr(name.size()));
+    }
+    return std::vector<std::string>{};
+  };
+  const std::vector<std::string> own = figures_after(other.out, "this");
+  EXPECT_EQ(own.size(), 9u) << other.out;
+  EXPECT_EQ(figures_after(run.out, "also 1"), own) << run.out;
+  EXPECT_TRUE(contains(run.out,
+                       "\nalso 1: N = 200, K1 = 4, K2 = 20, 1-alpha = 0.950000, 1-beta = "
+                       "0.900000. The plan closes at sample size 97 (accept d <= 4, reject d >= "
+                       "5).\n"));
+  EXPECT_TRUE(contains(run.out, "\nalso 2 "));
+  EXPECT_TRUE(
+      run.out.ends_with("\nalso 2: N = 2, K1 = 1, K2 = 2, 1-alpha = 0.500000, 1-beta = "
+                        "1.000000. The plan closes at sample size 2 (accept d <= 1, reject "
+                        "d >= 2).\n"))
+      << run.out;
 }
 
 // Levels of many nines and a tiny limit, which six decimals would print as
