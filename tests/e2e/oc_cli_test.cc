@@ -3,10 +3,13 @@
 // chart and the plan table, --k, --compare and --also.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/batch_run.h"
@@ -499,6 +502,139 @@ TEST(OcCliTest, AlsoDrawsFurtherPlansAndTabulatesThem) {
                         "1.000000. The plan closes at sample size 2 (accept d <= 1, reject "
                         "d >= 2).\n"))
       << run.out;
+}
+
+// A catalogue of 1000 lots, some of its lines not readable, with comments
+// and blank lines: a row for each lot that reads, numbered by its line, and
+// a note for each line that does not, status 5; from standard input alike.
+TEST(OcCliTest, BatchOfAThousandLotsGoesOnPastLinesThatDoNotRead) {
+  ScratchDir dir;
+  const std::string path = dir.in_work("lots.txt");
+  std::string lots = "# N K1 K2 ACCEPT REJECT\n";
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"40 2 x 0.95 0.9", "K2: 'x' is not a whole number"},
+      {"40 2 10 0.95", "missing argument REJECT"},
+      {"40 2 10 0.95 0.9 1", "unexpected value '1' after REJECT"},
+      {"40 2 10 0.95x 0.9 # typed badly", "ACCEPT: '0.95x' is not a decimal number"},
+  };
+  std::vector<std::string> rows;
+  std::vector<std::string> notes;
+  std::vector<Args> some;
+  int line = 1;
+  for (int i = 0; i < 1000; ++i) {
+    ++line;
+    if (i % 100 == 37) {
+      const auto& [text, message] = bad[(i / 100) % bad.size()];
+      lots += text + "\n";
+      notes.push_back(path + ":" + std::to_string(line) + ": " + message);
+      continue;
+    }
+    const int K1 = 1 + i % 4;
+    const Args lot = {std::to_string(20 + i % 41), std::to_string(K1),
+                      std::to_string(K1 + 2 + i % 9), i % 2 ? "0.95" : "0.9",
+                      i % 3 ? "0.9" : "0.8"};
+    for (std::size_t v = 0; v < lot.size(); ++v) lots += lot[v] + (v + 1 < lot.size() ? " " : "\n");
+    rows.push_back(std::to_string(line));
+    if (i % 333 == 5) some.push_back(lot);
+    if (i % 250 == 0) {
+      lots += "\t\n";
+      ++line;
+    }
+  }
+  write_file(path, lots);
+  const BatchResult run = run_oc(dir, {"--design", "sprt", "--batch", path});
+  EXPECT_EQ(run.status, 5);
+  std::vector<std::string> want_err;
+  for (const std::string& note : notes) want_err.push_back("kestor-oc: " + note);
+  EXPECT_EQ(lines_of(run.err), want_err);
+  EXPECT_TRUE(run.out.starts_with(
+      "line,N,K1,K2,one_minus_alpha,one_minus_beta,end,j,asn_k1,asn_k2,largest_asn,actual_alpha,"
+      "actual_beta,aoql,ati_k1,most_n,verdict,shortfalls\n"))
+      << escaped(run.out.substr(0, 200));
+  EXPECT_EQ(first_fields(run.out), rows);
+  EXPECT_EQ(count(run.out, "\r"), 0u);
+
+  // A row holds the figures of the lot's own run, in the same shortest
+  // forms as that run's JSON.
+  for (const Args& lot : some) {
+    SCOPED_TRACE(command_line(lot));
+    // No two lots share their five values.
+    const std::string values =
+        lot[0] + "," + lot[1] + "," + lot[2] + "," + lot[3] + "," + lot[4] + ",";
+    std::string row;
+    for (const std::string& each : lines_of(run.out)) {
+      if (each.find("," + values) != std::string::npos) row = each;
+    }
+    ASSERT_NE(row, "");
+    const BatchResult alone = run_oc(dir, Args{"--design", "sprt", "--json", "-"} + lot);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start <= row.size();) {
+      const std::size_t comma = std::min(row.find(',', start), row.size());
+      fields.push_back(row.substr(start, comma - start));
+      start = comma + 1;
+    }
+    ASSERT_GE(fields.size(), 17u);
+    const char* keys[] = {"asn_k1",      "asn_k2", "largest_asn", "actual_alpha",
+                          "actual_beta", "aoql",   "ati_k1"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+      EXPECT_TRUE(contains(alone.out, std::string("\"") + keys[i] + "\": " + fields[8 + i] + ","))
+          << keys[i] << " " << fields[8 + i];
+    }
+    EXPECT_TRUE(contains(alone.out, "\"last_sample_size\": " + fields[15] + ","));
+  }
+
+  BatchOptions from_input;
+  from_input.program = KESTOR_OC_BINARY;
+  const BatchResult piped =
+      run_without_terminal(dir, lots, {"--design", "sprt", "--batch", "-"}, from_input);
+  EXPECT_EQ(piped.status, 5);
+  EXPECT_EQ(piped.out, run.out);
+  std::vector<std::string> want_piped;
+  for (const std::string& note : notes) {
+    want_piped.push_back("kestor-oc: (standard input)" + note.substr(path.size()));
+  }
+  EXPECT_EQ(lines_of(piped.err), want_piped);
+}
+
+// --strict and a lot that falls short: status 3 unless a line did not read
+// (status 5); JSON lines in place of the CSV with --json -, or in a file
+// beside it.
+TEST(OcCliTest, BatchStatusAndJsonLines) {
+  ScratchDir dir;
+  // Wald's plan of the second lot misses beta.
+  const std::string lots = "100 2 10 0.95 0.90\n1000 10 50 0.9 0.9\n";
+  write_file(dir.in_work("short.txt"), lots);
+  write_file(dir.in_work("bad.txt"), lots + "x\n");
+  const Args sprt = {"--design", "sprt", "--batch"};
+  struct Case {
+    Args args;
+    int status;
+  };
+  const Case cases[] = {
+      {sprt + Args{"short.txt"}, 0},           {sprt + Args{"short.txt", "--strict"}, 3},
+      {sprt + Args{"bad.txt", "--strict"}, 5}, {Args{"--strict", "--batch", "short.txt"}, 0},
+      {Args{"--batch", "missing.txt"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    EXPECT_EQ(run_oc(dir, c.args).status, c.status);
+  }
+  const BatchResult missing = run_oc(dir, {"--batch", "missing.txt"});
+  EXPECT_EQ(missing.err, "kestor-oc: cannot read missing.txt: No such file or directory\n");
+
+  const BatchResult csv = run_oc(dir, sprt + Args{"short.txt", "--json", "rows.json"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(lines_of(csv.out).size(), 3u);
+  const BatchResult json = run_oc(dir, sprt + Args{"short.txt", "--json", "-"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(read_file(dir.in_work("rows.json")), json.out);
+  const std::vector<std::string> objects = lines_of(json.out);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_TRUE(objects[0].starts_with("{\"line\":1,\"given\":{\"N\":\"100\",")) << objects[0];
+  EXPECT_TRUE(objects[1].starts_with("{\"line\":2,")) << objects[1];
+  EXPECT_TRUE(objects[1].ends_with("}")) << objects[1];
+  EXPECT_TRUE(contains(objects[1], "\"verdict\":{\"meets\":false,\"word\":\"falls short\","));
 }
 
 // Levels of many nines and a tiny limit, which six decimals would print as
