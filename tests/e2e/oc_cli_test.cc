@@ -223,15 +223,43 @@ TEST(OcCliTest, PlanTableHasARowPerSampleSize) {
   }
 }
 
+// The k of --k, in a table under the summary and in the CSV. At k = 0 the
+// plan accepts at n = 24, its first acceptance number 0; at k = N every item
+// drawn is nonconforming and n = 2 rejects with d = 2: ASN 2, ATI N. The
+// largest ASN and the AOQL say they are over the k evaluated, unless those
+// are every k.
 TEST(OcCliTest, KListEvaluatesOnlyTheKAskedForByRisingKEachOnce) {
   ScratchDir dir;
   const BatchResult run =
-      run_oc(dir, Args{"--k", "100,0,5,5", "--csv", dir.in_work("some.csv")} + kLot);
+      run_oc(dir, Args{"--k", "100,0, 5,5, 7 - 8", "--csv", dir.in_work("some.csv")} + kLot);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "over the 5 values of k evaluated"));
+  EXPECT_TRUE(
+      contains(run.out,
+               "AOQL: 0.022911 at k = 5\nThe largest ASN and the AOQL are over the 7 values "
+               "of k evaluated, not every k = 0..100.\n"));
   const std::string csv = read_file(dir.in_work("some.csv")).value_or("");
   EXPECT_TRUE(csv.starts_with("k,")) << escaped(csv);
-  EXPECT_EQ(first_fields(csv), (std::vector<std::string>{"0", "5", "100"}));
+  EXPECT_EQ(first_fields(csv), (std::vector<std::string>{"0", "5", "7", "8", "100"}));
+  const std::string heading =
+      "\nAt the k asked for:\n    k            p    P(accept)    P(reject) P(undecided)          "
+      "ASN          AOQ          ATI\n";
+  ASSERT_TRUE(contains(run.out, heading)) << run.out;
+  const std::string table = run.out.substr(run.out.find(heading) + heading.size());
+  const std::vector<std::string> rows = lines_of(table.substr(0, table.find("\n\n")));
+  ASSERT_EQ(rows.size(), 5u) << table;
+  EXPECT_EQ(words_of(rows[0]),
+            (std::vector<std::string>{"0", "0", "1", "0", "0", "24.0000", "0", "24.0000"}));
+  EXPECT_EQ(words_of(rows[1])[0], "5");
+  EXPECT_EQ(words_of(rows[1])[1], "0.05");
+  EXPECT_EQ(words_of(rows[4]),
+            (std::vector<std::string>{"100", "1", "0", "1", "0", "2.0000", "0", "100.0000"}));
+  EXPECT_TRUE(contains(table, "\n\nVerdict: the plan meets both risks")) << table;
+
+  const BatchResult every = run_oc(dir, Args{"--k", "0-100"} + kLot);
+  ASSERT_EQ(every.status, 0) << every.err;
+  EXPECT_FALSE(contains(every.out, "values of k evaluated")) << every.out;
+  // 101 rows in place of 5, and no line on the k evaluated.
+  EXPECT_EQ(count(every.out, "\n"), count(run.out, "\n") - 1 + 96u);
 }
 
 // A lot above 20000 items: a grid of 1001 values of k with every k within 50
