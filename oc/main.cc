@@ -134,8 +134,9 @@ int batch_main(const kestor::OcCommand& command) {
     file.open(command.batch_path);
     if (!file) {
       const int error_number = errno;
-      std::fprintf(stderr, "kestor-oc: cannot read %s: %s\n", command.batch_path.c_str(),
-                   std::strerror(error_number));
+      std::fprintf(stderr,
+                   "kestor-oc: cannot read %s: %s\nTry 'kestor-oc --help' for more information.\n",
+                   command.batch_path.c_str(), std::strerror(error_number));
       return 2;
     }
   }

@@ -649,7 +649,7 @@ TEST(OcCliTest, BatchStatusAndJsonLines) {
     EXPECT_EQ(run_oc(dir, c.args).status, c.status);
   }
   const BatchResult missing = run_oc(dir, {"--batch", "missing.txt"});
-  EXPECT_EQ(missing.err, "kestor-oc: cannot read missing.txt: No such file or directory\n");
+  EXPECT_TRUE(usage_error(missing.err, "cannot read missing.txt: No such file or directory"));
 
   const BatchResult csv = run_oc(dir, sprt + Args{"short.txt", "--json", "rows.json"});
   ASSERT_EQ(csv.status, 0) << csv.err;
