@@ -104,6 +104,37 @@ TEST(OcCliTest, HelpAndVersion) {
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
 }
 
+// --help and the README give one table of exit statuses, in the same words
+// (the README's `code` marks aside, --help's lines joined).
+TEST(OcCliTest, HelpAndReadmeShareOneStatusTable) {
+  ScratchDir dir;
+  const BatchResult help = run_oc(dir, {"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  const std::size_t start = help.out.find("\nExit status:\n");
+  ASSERT_NE(start, std::string::npos) << help.out;
+  std::vector<std::string> from_help;
+  for (const std::string& line : lines_of(help.out.substr(start + 14))) {
+    if (line.size() > 3 && line[2] >= '0' && line[2] <= '9' && line.starts_with("  ")) {
+      from_help.push_back(line.substr(2, 1) + " " + line.substr(5));
+    } else if (line.starts_with("     ") && !from_help.empty()) {
+      from_help.back() += " " + line.substr(5);
+    }
+  }
+  const std::string readme = read_file(KESTOR_GOLDEN_DIR "/../../README.md").value_or("");
+  const std::size_t table = readme.find("### Exit status of kestor-oc\n");
+  ASSERT_NE(table, std::string::npos);
+  std::vector<std::string> from_readme;
+  for (const std::string& line : lines_of(readme.substr(table))) {
+    if (line.size() > 4 && line.starts_with("| ") && line[2] >= '0' && line[2] <= '9') {
+      std::string text = line.substr(6, line.size() - 8);
+      std::erase(text, '`');
+      from_readme.push_back(line.substr(2, 1) + " " + text);
+    }
+  }
+  EXPECT_EQ(from_help.size(), 6u);
+  EXPECT_EQ(from_readme, from_help);
+}
+
 // On standard error a line that names the argument and one that points to
 // --help; status 2, nothing on standard output and no file written.
 TEST(OcCliTest, UsageErrorsWriteNothingButTheirMessage) {
