@@ -81,8 +81,7 @@ std::string batch_csv_row(int64_t line, const OcRun& run) {
   const LotParameters& p = lot.params();
   std::string row = formatted("%d,%d,%d,%d,", {line, p.N, p.K1, p.K2});
   row += shortest(p.one_minus_alpha) + "," + shortest(p.one_minus_beta) + ",";
-  static constexpr std::string_view kEnds[] = {"complete", "lot-end", "exhausted", "infeasible"};
-  row += std::string(kEnds[static_cast<std::size_t>(lot.design.end)]) + ",";
+  row += std::string(design_end_name(lot.design.end)) + ",";
   if (lot.design.end == DesignEnd::kInfeasible) return row + ",,,,,,,,,no plan,\n";
   const OcSummary& s = lot.evaluation.summary;
   for (const double figure : {s.mean_asn(), s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha,

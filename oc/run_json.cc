@@ -14,20 +14,6 @@ namespace kestor {
 
 namespace {
 
-std::string_view end_name(DesignEnd end) {
-  switch (end) {
-    case DesignEnd::kComplete:
-      return "complete";
-    case DesignEnd::kLotEnd:
-      return "lot-end";
-    case DesignEnd::kExhausted:
-      return "exhausted";
-    case DesignEnd::kInfeasible:
-      return "infeasible";
-  }
-  return {};
-}
-
 /// How a largest value was found: over every k, over the k evaluated, or
 /// refined off the grid to its end or to the refinement's limit.
 std::string_view search_name(LargestSearch search, bool every_k) {
@@ -127,7 +113,7 @@ void write_design(JsonWriter& json, const OcCommand& command, const LotRun& lot)
 void write_plan(JsonWriter& json, const PlanDesign& design) {
   const SamplingPlan& plan = design.plan;
   json.begin_object();
-  json.key("end").string(end_name(design.end));
+  json.key("end").string(design_end_name(design.end));
   json.key("last_sample_size").integer(plan.last_sample_size());
   json.key("last_row");
   if (plan.last_sample_size() >= 2) {
