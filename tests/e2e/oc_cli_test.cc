@@ -97,7 +97,7 @@ TEST(OcCliTest, HelpAndVersion) {
               "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
               "\\[--json FILE\\] \\[--strict\\] \\[--compare\\]\n +N K1 K2 ACCEPT REJECT "
               "\\[--also N K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n +kestor-oc \\[--design NAME\\] "
-              "\\[--max-n M\\] \\[--classic\\] \\[--json FILE\\] \\[--strict\\]\n +--batch "
+              "\\[--max-n M\\] \\[--classic\\] \\[--json FILE\\]\n +\\[--strict\\] --batch "
               "FILE\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
