@@ -145,6 +145,15 @@ std::string comparison_text(const LotParameters& p, const Comparison& c) {
   std::string text =
       "Against the other designs and the plans in use, each evaluated exactly on this lot:\n";
   text += comparison_rows(c.plans);
+  // The largest values of k asked for alone are no plan's largest ASN or
+  // AOQL, and the table says so as the summary does.
+  const OcSummary& own = c.plans[0].evaluation.summary;
+  if (!own.every_k && own.max_asn_search == LargestSearch::kOverPoints) {
+    text += formatted(
+        "The largest ASN and the AOQL of each plan are over the %d values of k evaluated, not "
+        "every k = 0..%d.\n",
+        {static_cast<int64_t>(own.lots), p.N});
+  }
   const std::size_t width = name_width(c.plans);
   auto shortfalls = [&](const ComparedPlan& plan) { text += shortfall_line(p, plan, width); };
   for (std::size_t i = 1; i < c.plans.size(); ++i) {

@@ -286,6 +286,14 @@ TEST(OcCliTest, KListEvaluatesOnlyTheKAskedForByRisingKEachOnce) {
             (std::vector<std::string>{"100", "1", "0", "1", "0", "2.0000", "0", "100.0000"}));
   EXPECT_TRUE(contains(table, "\n\nVerdict: the plan meets both risks")) << table;
 
+  // The comparison's largest values are over the same k, and it says so.
+  const BatchResult compared = run_oc(dir, Args{"--compare", "--k", "0,5"} + kLot);
+  ASSERT_EQ(compared.status, 0) << compared.err;
+  EXPECT_TRUE(matches(compared.out,
+                      "\nsingle +[^\n]+\nThe largest ASN and the AOQL of each plan are over the 4 "
+                      "values of k evaluated, not every k = 0\\.\\.100\\.\n"))
+      << compared.out;
+
   const BatchResult every = run_oc(dir, Args{"--k", "0-100"} + kLot);
   ASSERT_EQ(every.status, 0) << every.err;
   EXPECT_FALSE(contains(every.out, "values of k evaluated")) << every.out;
