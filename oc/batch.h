@@ -33,6 +33,15 @@ struct BatchOutcome {
   /// no plan.
   std::size_t short_lots = 0;
   std::size_t memory_lots = 0;  ///< Lots the memory did not hold.
+
+  /// The exit status the lots give: 1 when the memory did not hold one, else
+  /// 5 when a line did not read, else 3 with `strict` when a lot fell short,
+  /// else 0.
+  int status(bool strict) const {
+    if (memory_lots > 0) return 1;
+    if (failed_lines > 0) return 5;
+    return strict && short_lots > 0 ? 3 : 0;
+  }
 };
 
 /// Where a batch's text goes: each row and each note whole, with its line

@@ -128,6 +128,12 @@ std::string read_k_list(std::string_view list, int32_t N, std::vector<int32_t>& 
       last = first;
     }
     if (!problem.empty()) return problem;
+    // Each k is evaluated and printed: a list past this is a slip of the
+    // keyboard, not a table anyone reads.
+    constexpr int64_t kMostKs = 1000000;
+    if (static_cast<int64_t>(ks.size()) + (last - first + 1) > kMostKs) {
+      return "--k: more than " + std::to_string(kMostKs) + " values of k";
+    }
     for (int64_t k = first; k <= last; ++k) ks.push_back(static_cast<int32_t>(k));
     if (comma == std::string_view::npos) break;
     start = comma + 1;

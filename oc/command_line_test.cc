@@ -152,6 +152,8 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
       {{"--k", "1-2-3", "100", "2", "10", "0.95", "0.9"}, "--k: '2-3' is not a whole number"},
       {{"--k", "90-101", "100", "2", "10", "0.95", "0.9"}, "--k: 101 is outside 0..N = 100"},
       {{"--k", "0, ", "100", "2", "10", "0.95", "0.9"}, "--k: '' is not a whole number"},
+      {{"--k", "0-2147483647", "2147483647", "2", "10", "0.95", "0.9"},
+       "--k: more than 1000000 values of k"},
       {{"--batch", "lots", "100"},
        "unexpected argument '100': --batch reads the lots from its file"},
       {{"--batch", "lots", "--k", "1"}, "option --k does not go with --batch"},

@@ -166,10 +166,7 @@ int batch_main(const kestor::OcCommand& command) {
       !write_file(command.json_path, [&](OutputFile& out) { return out.write(json); })) {
     status = 1;
   }
-  if (status == 0 && outcome.memory_lots > 0) status = 1;
-  if (status == 0 && outcome.failed_lines > 0) status = 5;
-  if (status == 0 && command.strict && outcome.short_lots > 0) status = 3;
-  return check_standard_output(status);
+  return check_standard_output(status != 0 ? status : outcome.status(command.strict));
 }
 
 }  // namespace
