@@ -37,6 +37,7 @@ install(FILES
   ${PROJECT_BINARY_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/doc/console.md
   ${PROJECT_SOURCE_DIR}/doc/detail-report.md
+  ${PROJECT_SOURCE_DIR}/doc/json.md
   ${PROJECT_SOURCE_DIR}/doc/plan-report.md
   ${PROJECT_SOURCE_DIR}/doc/kestor-oc-example.svg
   ${PROJECT_SOURCE_DIR}/doc/web-page.png

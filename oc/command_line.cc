@@ -90,19 +90,51 @@ std::filesystem::path resolved(const std::string& name) {
   return (error ? absolute : path).lexically_normal();
 }
 
-/// Reads --k's comma-separated list into `ks`, rising and each once.
-/// Returns the error, empty when there is none.
+/// `text` without the blanks around it.
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+/// Reads --k's comma-separated list of k and ranges FIRST-LAST, blanks
+/// around each allowed, into `ks`, rising and each once. Returns the error,
+/// empty when there is none.
 std::string read_k_list(std::string_view list, int32_t N, std::vector<int32_t>& ks) {
   std::size_t start = 0;
+  // One k of the list, as typed: a whole number in 0..N.
+  auto read_k = [&](std::string_view text, int64_t& value) -> std::string {
+    if (!parse_whole(text, value)) return "--k: " + quoted(text) + " is not a whole number";
+    if (value < 0 || value > N) {
+      return "--k: " + std::string(text) + " is outside 0..N = " + std::to_string(N);
+    }
+    return {};
+  };
   while (true) {
     const std::size_t comma = list.find(',', start);
-    const std::string_view item = list.substr(start, comma - start);
-    int64_t value = 0;
-    if (!parse_whole(item, value)) return "--k: " + quoted(item) + " is not a whole number";
-    if (value < 0 || value > N) {
-      return "--k: " + std::string(item) + " is outside 0..N = " + std::to_string(N);
+    const std::string_view item = trimmed(list.substr(start, comma - start));
+    // A '-' past the first character parts a range; a first one is a sign.
+    const std::size_t dash = item.size() > 1 ? item.find('-', 1) : std::string_view::npos;
+    int64_t first = 0;
+    int64_t last = 0;
+    std::string problem = read_k(trimmed(item.substr(0, dash)), first);
+    if (problem.empty() && dash != std::string_view::npos) {
+      problem = read_k(trimmed(item.substr(dash + 1)), last);
+      if (problem.empty() && last < first) {
+        problem = "--k: " + quoted(item) + " is not a range: " + std::to_string(first) +
+                  " is above " + std::to_string(last);
+      }
+    } else {
+      last = first;
     }
-    ks.push_back(static_cast<int32_t>(value));
+    if (!problem.empty()) return problem;
+    // Each k is evaluated and printed: a list past this is a slip of the
+    // keyboard, not a table anyone reads.
+    constexpr int64_t kMostKs = 1000000;
+    if (static_cast<int64_t>(ks.size()) + (last - first + 1) > kMostKs) {
+      return "--k: more than " + std::to_string(kMostKs) + " values of k";
+    }
+    for (int64_t k = first; k <= last; ++k) ks.push_back(static_cast<int32_t>(k));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -374,19 +406,6 @@ std::string read_lot_form(std::string_view p1, std::string_view p2, std::string_
   return {};
 }
 
-PlanValues read_plan_values(std::span<const std::string_view> texts, bool classic) {
-  PlanValues values;
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    const Field field = static_cast<Field>(i);
-    if (i >= texts.size()) {
-      values.errors.push_back({field, FieldErrorKind::kMissing, {}, 0, 0});
-      continue;
-    }
-    read_value(field, texts[i], classic, values);
-  }
-  return values;
-}
-
 OcCommand parse_command_line(std::span<const std::string_view> args) {
   OcCommand command;
   std::vector<std::string_view> values;
@@ -400,21 +419,25 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     const char* needs;
     std::string* value;
   };
-  const ValueOption value_options[] = {
-      {"--csv", "a file name", &command.csv_path},
-      {"--svg", "a file name", &command.svg_path},
-      {"--plan", "a file name", &command.plan_path},
-      {"--k", "a list of k", &k_list},
-      {"--design", "a design: sprt, calibrated or optimal", &design_text},
-      {"--max-n", "a largest sample size: a whole number of at least 2, none or single",
-       &max_n_text},
-      {"--p1", "a share of N: a decimal fraction such as 0.01 or a percentage such as 1%",
-       &p1_text},
-      {"--p2", "a share of N: a decimal fraction such as 0.05 or a percentage such as 5%",
-       &p2_text},
-      {"--alpha", "a risk: a decimal number such as 0.05", &alpha_text},
-      {"--beta", "a risk: a decimal number such as 0.10", &beta_text},
-  };
+  std::vector<ValueOption> value_options;
+  for (const OutputOption& output : kOutputOptions) {
+    value_options.push_back({output.name, "a file name", &(command.*output.path)});
+  }
+  value_options.insert(
+      value_options.end(),
+      {
+          {"--batch", "a file name", &command.batch_path},
+          {"--k", "a list of k", &k_list},
+          {"--design", "a design: sprt, calibrated or optimal", &design_text},
+          {"--max-n", "a largest sample size: a whole number of at least 2, none or single",
+           &max_n_text},
+          {"--p1", "a share of N: a decimal fraction such as 0.01 or a percentage such as 1%",
+           &p1_text},
+          {"--p2", "a share of N: a decimal fraction such as 0.05 or a percentage such as 5%",
+           &p2_text},
+          {"--alpha", "a risk: a decimal number such as 0.05", &alpha_text},
+          {"--beta", "a risk: a decimal number such as 0.10", &beta_text},
+      });
   // The form of the values, which says how many follow --also, wherever the
   // options that decide it stand.
   LotForm form;
@@ -500,16 +523,32 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     if (!matched) return error("unknown option " + quoted(arg));
   }
 
-  // Two outputs on one path would leave only the one written last.
-  for (std::size_t a = 0; a < 3; ++a) {
-    for (std::size_t b = a + 1; b < 3; ++b) {
-      const std::string& first = *value_options[a].value;
-      const std::string& second = *value_options[b].value;
-      if (!first.empty() && !second.empty() && resolved(first) == resolved(second)) {
-        return error("options " + std::string(value_options[a].name) + " and " +
-                     std::string(value_options[b].name) + " name the same file " +
-                     kestor::quoted(second));
+  // Two outputs on one path would leave only the one written last, and an
+  // output on the batch file would overwrite the lots being read.
+  struct Named {
+    std::string_view name;
+    const std::string* path;
+  };
+  std::vector<Named> files;
+  for (const OutputOption& output : kOutputOptions) {
+    const std::string& path = command.*output.path;
+    if (path.empty() || (output.path == &OcCommand::json_path && path == kStandardStream)) {
+      continue;
+    }
+    files.push_back({output.name, &path});
+  }
+  for (std::size_t a = 0; a < files.size(); ++a) {
+    for (std::size_t b = a + 1; b < files.size(); ++b) {
+      if (resolved(*files[a].path) == resolved(*files[b].path)) {
+        return error("options " + std::string(files[a].name) + " and " +
+                     std::string(files[b].name) + " name the same file " +
+                     kestor::quoted(*files[b].path));
       }
+    }
+    if (!command.batch_path.empty() && command.batch_path != kStandardStream &&
+        resolved(*files[a].path) == resolved(command.batch_path)) {
+      return error("option " + std::string(files[a].name) + " names the batch file " +
+                   kestor::quoted(*files[a].path));
     }
   }
 
@@ -517,15 +556,23 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   // would overwrite what the program was given.
   struct stat input {};
   if (::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
-    for (std::size_t a = 0; a < 3; ++a) {
-      const std::string& path = *value_options[a].value;
+    for (const Named& file : files) {
       struct stat output {};
-      if (!path.empty() && ::stat(path.c_str(), &output) == 0 && output.st_dev == input.st_dev &&
+      if (::stat(file.path->c_str(), &output) == 0 && output.st_dev == input.st_dev &&
           output.st_ino == input.st_ino) {
-        return error("option " + std::string(value_options[a].name) + " names the standard input " +
-                     kestor::quoted(path));
+        return error("option " + std::string(file.name) + " names the standard input " +
+                     kestor::quoted(*file.path));
       }
     }
+  }
+
+  if (!design_text.empty() || !max_n_text.empty()) {
+    if (command.classic) {
+      return error(std::string("option ") + (design_text.empty() ? "--max-n" : "--design") +
+                   " does not go with --classic, which designs kestor's own plan");
+    }
+    const std::string problem = read_design(design_text, max_n_text, command.design);
+    if (!problem.empty()) return error(problem);
   }
 
   form = LotForm{};
@@ -535,6 +582,29 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     return error(problem);
   }
   command.form = form;
+
+  if (!command.batch_path.empty()) {
+    // The lots come from the file; what is drawn or written for one lot
+    // alone has no place in a run of many.
+    if (!values.empty()) {
+      return error("unexpected argument " + quoted(values.front()) +
+                   ": --batch reads the lots from its file");
+    }
+    const std::pair<bool, std::string_view> alone[] = {
+        {!command.also.empty() || !also_tokens.empty(), "--also"},
+        {!k_list.empty(), "--k"},
+        {!command.csv_path.empty(), "--csv"},
+        {!command.svg_path.empty(), "--svg"},
+        {!command.plan_path.empty(), "--plan"},
+        {command.compare, "--compare"},
+    };
+    for (const auto& [given, name] : alone) {
+      if (given) return error("option " + std::string(name) + " does not go with --batch");
+    }
+    command.action = OcCommand::Action::kRun;
+    return command;
+  }
+
   if (values.size() > lot_size) {
     std::string message = "unexpected argument " + quoted(values[lot_size]) + " after " +
                           std::string(field_name(lot_fields(form).back()));
@@ -565,14 +635,6 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     also.given = plan.given;
     also.shares = plan.shares;
     command.also.push_back(std::move(also));
-  }
-  if (!design_text.empty() || !max_n_text.empty()) {
-    if (command.classic) {
-      return error(std::string("option ") + (design_text.empty() ? "--max-n" : "--design") +
-                   " does not go with --classic, which designs kestor's own plan");
-    }
-    const std::string problem = read_design(design_text, max_n_text, command.design);
-    if (!problem.empty()) return error(problem);
   }
   if (!k_list.empty()) {
     const std::string problem = read_k_list(k_list, corrected_lot_size(command.raw.N), command.ks);
@@ -753,9 +815,11 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 
 std::string usage_text() {
   return "Usage: kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]\n"
-         "                 [--svg FILE] [--plan FILE] [--strict] [--compare]\n"
+         "                 [--svg FILE] [--plan FILE] [--json FILE] [--strict] [--compare]\n"
          "                 [--p1 P --p2 P] [--alpha A --beta B]\n"
          "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
+         "       kestor-oc [--design NAME] [--max-n M] [--classic] [--json FILE]\n"
+         "                 [--p1 P --p2 P] [--alpha A --beta B] [--strict] --batch FILE\n"
          "\n"
          "Designs the item-by-item sequential sampling plan for a lot of N items, testing\n"
          "H(1): k <= K1 against H(2): k >= K2, and evaluates it exactly for the numbers k\n"
@@ -803,17 +867,26 @@ std::string usage_text() {
          "               or single (the exact single sampling plan's n)\n"
          "  --classic    design with kestor's own 16-bit search instead, N at most 32767:\n"
          "               the plan kestor writes, with its capacity aborts\n"
-         "  --k LIST     evaluate only the k of LIST, whole numbers separated by commas\n"
+         "  --k LIST     evaluate only the k of LIST, whole numbers and ranges FIRST-LAST\n"
+         "               separated by commas, and tabulate them in the summary\n"
          "  --csv FILE   write one row per k, p = k/N beside it:\n"
          "               k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\n"
          "  --svg FILE   write a chart of the plan and its OC, ASN, AOQ and ATI curves\n"
          "  --plan FILE  write the plan: one row n,acceptance,rejection per sample size\n"
+         "  --json FILE  write everything the summary says as one JSON object; FILE -\n"
+         "               writes it on standard output in place of the summary\n"
+         "  --batch FILE design and evaluate one lot a line of FILE (- for standard\n"
+         "               input), N K1 K2 ACCEPT REJECT, blank lines and # comments\n"
+         "               skipped; one CSV row per lot on standard output, or one JSON\n"
+         "               object a line with --json; a line that does not read is\n"
+         "               reported with its number and the others go on\n"
          "  --strict     exit with status 3 when the plan falls short of what was asked\n"
          "  --compare    evaluate the other designs, Wald's binomial plan and the exact\n"
          "               single sampling plan for the same lot and risks, in one table\n"
          "  --also N K1 K2 ACCEPT REJECT\n"
-         "               draw a further plan's OC, ASN and AOQ curves on the chart;\n"
-         "               its values in the form of the lot's own\n"
+         "               a further plan, its values in the form of the lot's own: a\n"
+         "               row of its own in a table under the summary, and its OC, ASN\n"
+         "               and AOQ curves on the chart\n"
          "  --help       show this text and exit\n"
          "  --version    show the version and exit\n"
          "\n"
@@ -824,9 +897,15 @@ std::string usage_text() {
          "A file is written whole or not at all. A long design or evaluation shows its\n"
          "progress on standard error when that is a terminal.\n"
          "\n"
-         "Exit status: 0 on success, 1 when an output cannot be written,\n"
-         "2 on a usage error (also a --max-n too small for any plan of the design),\n"
-         "3 with --strict when the plan falls short.\n";
+         "Exit status:\n"
+         "  0  done\n"
+         "  1  an output could not be written, or the run could not complete (memory)\n"
+         "  2  usage error (also a --max-n too small for any plan of the design, and a\n"
+         "     batch file that cannot be opened)\n"
+         "  3  --strict and a plan that falls short (with --batch: any lot)\n"
+         "  4  a record that ended undecided\n"
+         "  5  a record or batch line that did not read\n"
+         "Where several hold, 1 comes before 5 and 5 before 3.\n";
 }
 
 }  // namespace kestor

@@ -1,8 +1,10 @@
 // The command line of kestor-oc:
 //   kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]
-//             [--svg FILE] [--plan FILE] [--strict] [--compare]
+//             [--svg FILE] [--plan FILE] [--json FILE] [--strict] [--compare]
 //             [--p1 P --p2 P] [--alpha A --beta B]
 //             N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
+//   kestor-oc [--design NAME] [--max-n M] [--classic] [--json FILE]
+//             [--p1 P --p2 P] [--alpha A --beta B] [--strict] --batch FILE
 // the usage errors of the five values, and the notes on standard error about
 // values the corrections changed. Errors and corrections are data; the words
 // of each are made here, once, from that data.
@@ -121,17 +123,18 @@ PlanValues read_lot_values(std::span<const std::string_view> tokens, const LotFo
 std::string read_lot_form(std::string_view p1, std::string_view p2, std::string_view alpha,
                           std::string_view beta, LotForm& form);
 
-/// Reads the five values as the command line reads them; with `classic`, N,
-/// K1 and K2 within kestor's 16-bit counts. Fewer than five texts leave the
-/// others missing; texts past the fifth are not read.
-PlanValues read_plan_values(std::span<const std::string_view> texts, bool classic);
-
 struct OcCommand {
   enum class Action { kRun, kHelp, kVersion, kError };
   Action action = Action::kError;
-  std::string csv_path;              ///< Empty when no CSV file is asked for.
-  std::string svg_path;              ///< Empty when no chart is asked for.
-  std::string plan_path;             ///< Empty when no plan table is asked for.
+  std::string csv_path;   ///< Empty when no CSV file is asked for.
+  std::string svg_path;   ///< Empty when no chart is asked for.
+  std::string plan_path;  ///< Empty when no plan table is asked for.
+  /// Empty when no JSON is asked for; "-" for standard output, in place of
+  /// the summary (of the batch's CSV rows with --batch).
+  std::string json_path;
+  /// --batch: the file of lots, one a line ("-": standard input); the five
+  /// values are then empty.
+  std::string batch_path;
   bool classic = false;              ///< --classic: kestor's 16-bit search.
   bool ks_given = false;             ///< --k: only the lots of `ks` are evaluated.
   std::vector<int32_t> ks;           ///< For --k: rising, each once, all in 0..N.
@@ -156,6 +159,24 @@ struct OcCommand {
   /// same form as the first plan's (their own `also` is empty).
   std::vector<OcCommand> also;
 };
+
+/// An option that names a file the run writes, and the member of OcCommand
+/// that holds its path. No two of them may name the same file, nor the
+/// file the run reads; an output added here is checked with the others.
+struct OutputOption {
+  std::string_view name;
+  std::string OcCommand::*path;
+};
+inline constexpr OutputOption kOutputOptions[] = {
+    {"--csv", &OcCommand::csv_path},
+    {"--svg", &OcCommand::svg_path},
+    {"--plan", &OcCommand::plan_path},
+    {"--json", &OcCommand::json_path},
+};
+
+/// The path that stands for standard output after --json, and for standard
+/// input after --batch.
+inline constexpr std::string_view kStandardStream = "-";
 
 /// Names of the five values, in their order on the command line.
 inline constexpr std::array<std::string_view, 5> kValueNames = {"N", "K1", "K2", "ACCEPT",
@@ -187,8 +208,9 @@ std::string read_max_n(std::string_view text, MaxN& max_n);
 /// argument. An argument that begins with '-' and a digit or a point is a
 /// number, not an option; "--" ends the options. Each option may be given
 /// once, each needs its value (an argument that begins with "--" is none),
-/// and no two output files may share a path. The values of --k must lie in
-/// 0..N of the corrected N.
+/// and no two output files may share a path. The values of --k, single k
+/// or ranges FIRST-LAST, must lie in 0..N of the corrected N. --batch takes
+/// no values, --also, --k, --csv, --svg, --plan or --compare.
 OcCommand parse_command_line(std::span<const std::string_view> args);
 
 /// The command of the five values alone, typed as they are (a value may

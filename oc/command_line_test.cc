@@ -69,6 +69,11 @@ TEST(CommandLineTest, ValuesAndOptions) {
   EXPECT_EQ(listed.ks, (std::vector<int32_t>{0, 3, 7, 100}));
   EXPECT_EQ(listed.plan_path, "p.csv");
   EXPECT_FALSE(plain.ks_given);
+  // Blanks after commas, and ranges, which may overlap single k.
+  const OcCommand ranges =
+      parse({"--k", " 0, 5 ,98-100, 4 - 6,5-5", "100", "2", "10", ".95", ".9"});
+  ASSERT_EQ(ranges.action, OcCommand::Action::kRun) << ranges.error;
+  EXPECT_EQ(ranges.ks, (std::vector<int32_t>{0, 4, 5, 6, 98, 99, 100}));
   const OcCommand low_lot = parse({"--k=2", "-5", "1", "2", ".95", ".9"});
   ASSERT_EQ(low_lot.action, OcCommand::Action::kRun) << low_lot.error;
   EXPECT_EQ(low_lot.ks, std::vector<int32_t>{2});
@@ -97,6 +102,20 @@ TEST(CommandLineTest, ValuesAndOptions) {
   EXPECT_EQ(also.also[1].raw.K1, 1);
   EXPECT_EQ(also.also[1].raw.one_minus_beta, 1.0);
   EXPECT_FALSE(plain.strict || plain.compare || !plain.also.empty());
+
+  // --json - is standard output, no file; --batch takes the lots from its
+  // file with the options that design them.
+  const OcCommand json = parse({"--json", "-", "--csv", "-", "100", "2", "10", ".95", ".9"});
+  ASSERT_EQ(json.action, OcCommand::Action::kRun) << json.error;
+  EXPECT_EQ(json.json_path, "-");
+  const OcCommand batch =
+      parse({"--batch=-", "--json", "rows.json", "--design", "sprt", "--strict", "--max-n", "50"});
+  ASSERT_EQ(batch.action, OcCommand::Action::kRun) << batch.error;
+  EXPECT_EQ(batch.batch_path, "-");
+  EXPECT_EQ(batch.json_path, "rows.json");
+  EXPECT_EQ(batch.design.kind, DesignKind::kSprt);
+  EXPECT_EQ(batch.design.max_n.value, 50);
+  EXPECT_TRUE(batch.strict);
 
   EXPECT_EQ(parse({"--help", "junk"}).action, OcCommand::Action::kHelp);
   EXPECT_EQ(parse({"1", "-h"}).action, OcCommand::Action::kHelp);
@@ -129,6 +148,23 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
       {{"--k", "101", "100", "2", "10", "0.95", "0.9"}, "--k: 101 is outside 0..N = 100"},
       {{"--k", "-1", "100", "2", "10", "0.95", "0.9"}, "--k: -1 is outside 0..N = 100"},
       {{"--k", "3", "1", "2", "10", "0.95", "0.9"}, "--k: 3 is outside 0..N = 2"},
+      {{"--k", "5-3", "100", "2", "10", "0.95", "0.9"}, "--k: '5-3' is not a range: 5 is above 3"},
+      {{"--k", "5-", "100", "2", "10", "0.95", "0.9"}, "--k: '' is not a whole number"},
+      {{"--k", "1-2-3", "100", "2", "10", "0.95", "0.9"}, "--k: '2-3' is not a whole number"},
+      {{"--k", "90-101", "100", "2", "10", "0.95", "0.9"}, "--k: 101 is outside 0..N = 100"},
+      {{"--k", "0, ", "100", "2", "10", "0.95", "0.9"}, "--k: '' is not a whole number"},
+      {{"--k", "0-2147483647", "2147483647", "2", "10", "0.95", "0.9"},
+       "--k: more than 1000000 values of k"},
+      {{"--batch", "lots", "100"},
+       "unexpected argument '100': --batch reads the lots from its file"},
+      {{"--batch", "lots", "--k", "1"}, "option --k does not go with --batch"},
+      {{"--batch", "lots", "--svg", "a.svg"}, "option --svg does not go with --batch"},
+      {{"--batch", "lots", "--compare"}, "option --compare does not go with --batch"},
+      {{"--batch", "lots", "--also", "100", "2", "10", "0.95", "0.9"},
+       "option --also does not go with --batch"},
+      {{"--batch", "./lots", "--json", "lots"}, "option --json names the batch file 'lots'"},
+      {{"--batch", "-", "--classic", "--design", "sprt"},
+       "option --design does not go with --classic, which designs kestor's own plan"},
       {{"--csv", "a", "--csv", "b"}, "option --csv given twice"},
       {{"--k=1", "--k", "2"}, "option --k given twice"},
       {{"--classic", "--classic"}, "option --classic given twice"},
@@ -163,6 +199,22 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
     const OcCommand command = parse(c.args);
     EXPECT_EQ(command.action, OcCommand::Action::kError) << c.error;
     EXPECT_EQ(command.error, c.error);
+  }
+}
+
+// Every output is checked against every other, whichever of them the list
+// of outputs holds.
+TEST(CommandLineTest, NoTwoOutputsNameOneFile) {
+  for (std::size_t a = 0; a < std::size(kOutputOptions); ++a) {
+    for (std::size_t b = a + 1; b < std::size(kOutputOptions); ++b) {
+      const std::string first = std::string(kOutputOptions[a].name) + "=out";
+      const std::string second = std::string(kOutputOptions[b].name) + "=./out";
+      const OcCommand command = parse({first, second, "100", "2", "10", "0.95", "0.9"});
+      EXPECT_EQ(command.action, OcCommand::Action::kError) << first << " " << second;
+      EXPECT_EQ(command.error, "options " + std::string(kOutputOptions[a].name) + " and " +
+                                   std::string(kOutputOptions[b].name) +
+                                   " name the same file './out'");
+    }
   }
 }
 

@@ -29,6 +29,46 @@ const char* wald_gap(WaldUndefined why) {
 
 }  // namespace
 
+std::size_t name_width(std::span<const ComparedPlan> plans) {
+  std::size_t width = 4;
+  for (const ComparedPlan& plan : plans) width = std::max(width, plan.name.size());
+  return width;
+}
+
+std::string comparison_rows(std::span<const ComparedPlan> plans) {
+  // The name column as wide as the longest name.
+  const std::size_t width = name_width(plans);
+  auto name = [&](const std::string& n) { return n + std::string(width - n.size(), ' '); };
+  std::string text = formatted("%s %10s %10s %10s %12s %13s %12s %10s %10s %10s\n",
+                               {name("plan").c_str(), "J", "ASN at K1", "ASN at K2", "largest ASN",
+                                "actual alpha", "actual beta", "AOQL", "ATI at K1", "most n"});
+  for (const ComparedPlan& plan : plans) {
+    if (!plan.defined) {
+      text += formatted("%s %s\n", {name(plan.name).c_str(), plan.gap.c_str()});
+      continue;
+    }
+    const OcSummary& s = plan.evaluation.summary;
+    text += formatted(
+        "%s %10.4f %10.4f %10.4f %12.4f %13.6g %12.6g %10s %10.4f %10d\n",
+        {name(plan.name).c_str(), s.mean_asn(), s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha,
+         s.actual_beta, figure_text(s.aoql, 6).c_str(), s.ati_k1, plan.largest_n});
+  }
+  return text;
+}
+
+std::string shortfall_line(const LotParameters& params, const ComparedPlan& plan,
+                           std::size_t width) {
+  if (!plan.defined || plan.evaluation.verdict.meets()) return {};
+  std::string notes;
+  for (const std::string& note : verdict_notes(params, plan.evaluation.verdict)) {
+    notes += (notes.empty() ? "" : "; ") + note;
+  }
+  std::string name = plan.name;
+  name.resize(std::max(width, name.size()), ' ');
+  return formatted("%s %s: %s.\n",
+                   {name.c_str(), verdict_word(plan.evaluation.verdict).c_str(), notes.c_str()});
+}
+
 Comparison compare_plans(const LotParameters& params, const Evaluation& self,
                          int32_t last_sample_size, double bound_j) {
   std::vector<int32_t> ks;
@@ -105,35 +145,18 @@ Comparison compare_plans(const LotParameters& params, const Evaluation& self,
 std::string comparison_text(const LotParameters& p, const Comparison& c) {
   std::string text =
       "Against the other designs and the plans in use, each evaluated exactly on this lot:\n";
-  // The name column as wide as the longest name.
-  std::size_t width = 4;
-  for (const ComparedPlan& plan : c.plans) width = std::max(width, plan.name.size());
-  auto name = [&](const std::string& n) { return n + std::string(width - n.size(), ' '); };
-  text += formatted("%s %10s %10s %10s %12s %13s %12s %10s %10s %10s\n",
-                    {name("plan").c_str(), "J", "ASN at K1", "ASN at K2", "largest ASN",
-                     "actual alpha", "actual beta", "AOQL", "ATI at K1", "most n"});
-  for (const ComparedPlan& plan : c.plans) {
-    if (!plan.defined) {
-      text += formatted("%s %s\n", {name(plan.name).c_str(), plan.gap.c_str()});
-      continue;
-    }
-    const OcSummary& s = plan.evaluation.summary;
+  text += comparison_rows(c.plans);
+  // The largest values of k asked for alone are no plan's largest ASN or
+  // AOQL, and the table says so as the summary does.
+  const OcSummary& own = c.plans[0].evaluation.summary;
+  if (!own.every_k && own.max_asn_search == LargestSearch::kOverPoints) {
     text += formatted(
-        "%s %10.4f %10.4f %10.4f %12.4f %13.6g %12.6g %10s %10.4f %10d\n",
-        {name(plan.name).c_str(), s.mean_asn(), s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha,
-         s.actual_beta, figure_text(s.aoql, 6).c_str(), s.ati_k1, plan.largest_n});
+        "The largest ASN and the AOQL of each plan are over the %d values of k evaluated, not "
+        "every k = 0..%d.\n",
+        {static_cast<int64_t>(own.lots), p.N});
   }
-  // A plan's own shortfalls, under the table.
-  auto shortfalls = [&](const ComparedPlan& plan) {
-    if (!plan.defined || plan.evaluation.verdict.meets()) return;
-    std::string notes;
-    for (const std::string& note : verdict_notes(p, plan.evaluation.verdict)) {
-      notes += (notes.empty() ? "" : "; ") + note;
-    }
-    text += formatted(
-        "%s %s: %s.\n",
-        {name(plan.name).c_str(), verdict_word(plan.evaluation.verdict).c_str(), notes.c_str()});
-  };
+  const std::size_t width = name_width(c.plans);
+  auto shortfalls = [&](const ComparedPlan& plan) { text += shortfall_line(p, plan, width); };
   for (std::size_t i = 1; i < c.plans.size(); ++i) {
     if (!c.plans[i].in_use) shortfalls(c.plans[i]);
   }

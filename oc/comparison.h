@@ -3,6 +3,8 @@
 // lot and risks, all evaluated exactly on this lot, in one table.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,22 @@ struct Comparison {
 /// certificate over all plans.
 Comparison compare_plans(const LotParameters& params, const Evaluation& self,
                          int32_t last_sample_size, double bound_j);
+
+/// The table's header and a row for each of `plans`: J, the ASN at K1 and
+/// K2, the largest ASN, the actual risks, the AOQL, the ATI at K1 and the
+/// most items; a plan not defined has its gap in their place. Each line
+/// ends in '\n'.
+std::string comparison_rows(std::span<const ComparedPlan> plans);
+
+/// The width of the table's name column: the longest name, at least 4.
+std::size_t name_width(std::span<const ComparedPlan> plans);
+
+/// The line under the table on a plan that falls short, its name padded to
+/// `width`: "binomial falls short: ...", with the shortfalls of
+/// verdict_notes(); empty for a plan that meets both risks or is not
+/// defined.
+std::string shortfall_line(const LotParameters& params, const ComparedPlan& plan,
+                           std::size_t width);
 
 /// The table, a line on each plan in use (and its shortfalls, if any), the
 /// bound, and the one line on what this plan saves at K1; each line ends in

@@ -6,22 +6,28 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "oc/also_table.h"
+#include "oc/batch.h"
 #include "oc/chart/chart.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
+#include "oc/k_table.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
 #include "oc/output_file.h"
 #include "oc/plan_csv.h"
 #include "oc/progress_bar.h"
 #include "oc/run.h"
+#include "oc/run_json.h"
 #include "oc/verdict_text.h"
 #include "text/format.h"
 
@@ -117,6 +123,52 @@ class TerminalObserver : public kestor::RunObserver {
   int32_t lot_size_ = 0;
 };
 
+/// kestor-oc --batch: a row for each lot of the file, CSV on standard
+/// output or JSON lines where --json says; the notes of each line on
+/// standard error as they come.
+int batch_main(const kestor::OcCommand& command) {
+  using namespace kestor;
+  const bool from_standard_input = command.batch_path == kStandardStream;
+  std::ifstream file;
+  if (!from_standard_input) {
+    file.open(command.batch_path);
+    if (!file) {
+      const int error_number = errno;
+      std::fprintf(stderr,
+                   "kestor-oc: cannot read %s: %s\nTry 'kestor-oc --help' for more information.\n",
+                   command.batch_path.c_str(), std::strerror(error_number));
+      return 2;
+    }
+  }
+  std::istream& input = from_standard_input ? std::cin : file;
+  std::string json;
+  BatchSinks sinks;
+  const auto print = [](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  };
+  if (command.json_path == kStandardStream) {
+    sinks.json = print;
+  } else {
+    sinks.csv = print;
+    if (!command.json_path.empty()) sinks.json = [&](std::string_view line) { json += line; };
+  }
+  sinks.note = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
+  const BatchOutcome outcome = run_batch(
+      command, input, from_standard_input ? "(standard input)" : command.batch_path, sinks);
+  int status = 0;
+  if (input.bad()) {
+    std::fprintf(stderr, "kestor-oc: cannot read %s to its end\n",
+                 from_standard_input ? "the standard input" : command.batch_path.c_str());
+    status = 1;
+  }
+  if (!command.json_path.empty() && command.json_path != kStandardStream &&
+      !write_file(command.json_path, [&](OutputFile& out) { return out.write(json); })) {
+    status = 1;
+  }
+  return check_standard_output(status != 0 ? status : outcome.status(command.strict));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,10 +194,12 @@ int main(int argc, char** argv) {
       break;
   }
 
+  if (!command.batch_path.empty()) return batch_main(command);
+
   TerminalObserver observer(command);
   OcRun run;
   try {
-    run = run_oc(command, observer, {.threads = 0, .design_also = !command.svg_path.empty()});
+    run = run_oc(command, observer, {.threads = 0, .design_also = true});
   } catch (const std::bad_alloc&) {
     std::fputs(out_of_memory_note(command.raw, "").c_str(), stderr);
     return 1;
@@ -164,9 +218,17 @@ int main(int argc, char** argv) {
   }
   const LotParameters& params = run.lot.params();
   const Evaluation& evaluation = run.lot.evaluation;
-  std::fputs(summary_text(run.lot, command.design.max_n.kind).c_str(), stdout);
-  std::fputs(("\n" + verdict_text(params, evaluation.verdict)).c_str(), stdout);
-  if (run.comparison) std::fputs(("\n" + comparison_text(params, *run.comparison)).c_str(), stdout);
+  if (command.json_path == kStandardStream) {
+    std::fputs(run_json(command, run).c_str(), stdout);
+  } else {
+    std::fputs(summary_text(run.lot, command.design.max_n.kind).c_str(), stdout);
+    if (command.ks_given) std::fputs(("\n" + k_table_text(command, run)).c_str(), stdout);
+    std::fputs(("\n" + verdict_text(params, evaluation.verdict)).c_str(), stdout);
+    if (run.comparison) {
+      std::fputs(("\n" + comparison_text(params, *run.comparison)).c_str(), stdout);
+    }
+    if (!run.also.empty()) std::fputs(("\n" + also_text(run)).c_str(), stdout);
+  }
   std::fflush(stdout);
 
   int status = command.strict && !evaluation.verdict.meets() ? 3 : 0;
@@ -204,6 +266,9 @@ int main(int argc, char** argv) {
       return write_plan_csv(run.lot.design.plan,
                             [&](std::string_view piece) { return file.write(piece); });
     });
+  }
+  if (!command.json_path.empty() && command.json_path != kStandardStream) {
+    make(command.json_path, [&](OutputFile& file) { return file.write(run_json(command, run)); });
   }
   return check_standard_output(status);
 }

@@ -12,6 +12,20 @@
 
 namespace kestor {
 
+std::string_view design_end_name(DesignEnd end) {
+  switch (end) {
+    case DesignEnd::kComplete:
+      return "complete";
+    case DesignEnd::kLotEnd:
+      return "lot-end";
+    case DesignEnd::kExhausted:
+      return "exhausted";
+    case DesignEnd::kInfeasible:
+      return "infeasible";
+  }
+  return {};
+}
+
 std::string exhausted_capacity(const PlanDesign& design) {
   switch (design.exhausted) {
     case Exhausted::kFactorSlots:

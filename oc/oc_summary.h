@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/evaluation.h"
@@ -23,6 +24,10 @@ enum class OutcomeForm : int8_t {
 /// of the lot, or which capacity ran out and which sample sizes the
 /// evaluation covers. The sentence form may take two lines, joined by '\n'.
 std::string design_outcome(const PlanDesign& design, OutcomeForm form = OutcomeForm::kSentence);
+
+/// A short name of how a design ended, for data read elsewhere:
+/// "complete", "lot-end", "exhausted", "infeasible".
+std::string_view design_end_name(DesignEnd end);
 
 /// Which capacity ran out, for a design that ended with kExhausted.
 std::string exhausted_capacity(const PlanDesign& design);

@@ -77,6 +77,9 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
           return run;
         }
         other.evaluation = evaluate_plan(q, other.design.plan, evaluation_lots(q), options.threads);
+        // Its row of the --also table gives its own largest ASN and AOQL,
+        // as the summary does for this lot.
+        refine_largest(other.evaluation, other.design.plan, options.threads);
       } catch (const std::bad_alloc&) {
         other.design = PlanDesign();
         other.designed.reset();

@@ -49,7 +49,8 @@ struct OcRun {
   /// while it was worked out.
   bool comparison_out_of_memory = false;
   /// The --also lots, in their order. Each is corrected; it is designed and
-  /// evaluated only when the run draws a chart, the one place they show.
+  /// evaluated (its largest ASN and AOQL refined as the lot's are) unless
+  /// the front door asks otherwise.
   std::vector<LotRun> also;
 };
 
@@ -76,8 +77,8 @@ class RunObserver {
 struct RunOptions {
   /// Threads of the evaluation: 0 for one per core.
   unsigned threads = 0;
-  /// True iff the --also lots are designed and evaluated (they show on the
-  /// chart alone).
+  /// True iff the --also lots are designed and evaluated (for their rows
+  /// under the summary and their curves on the chart).
   bool design_also = true;
 };
 

@@ -153,20 +153,6 @@ val correction_list(const OcCommand& command, const CorrectedParameters& correct
   return list;
 }
 
-const char* end_name(DesignEnd end) {
-  switch (end) {
-    case DesignEnd::kComplete:
-      return "complete";
-    case DesignEnd::kLotEnd:
-      return "lot-end";
-    case DesignEnd::kExhausted:
-      return "exhausted";
-    case DesignEnd::kInfeasible:
-      return "infeasible";
-  }
-  return "";
-}
-
 /// A copy of `values` as a JavaScript typed array of `Array` (Int32Array, Float64Array).
 template <typename T>
 val typed_copy(const char* type, const std::vector<T>& values) {
@@ -316,7 +302,7 @@ val with_run(const OcCommand& command, val result) {
   params.set("acceptLimit", p.accept_limit);
   result.set("params", params);
 
-  result.set("end", std::string(end_name(lot.design.end)));
+  result.set("end", std::string(design_end_name(lot.design.end)));
   result.set("outcome", design_outcome(lot.design));
   result.set("last", plan.last_sample_size());
   // The steps, a number that does not exist as -1.

@@ -3,10 +3,13 @@
 // chart and the plan table, --k, --compare and --also.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/batch_run.h"
@@ -47,6 +50,18 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+/// The blank-separated words of `text`.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = text.find_first_not_of(' ');
+  while (start != std::string::npos) {
+    const std::size_t end = text.find(' ', start);
+    words.push_back(text.substr(start, end - start));
+    start = text.find_first_not_of(' ', end);
+  }
+  return words;
+}
+
 /// The text up to the first comma of each line of `text` after the header.
 std::vector<std::string> first_fields(const std::string& text) {
   std::vector<std::string> fields;
@@ -80,12 +95,45 @@ TEST(OcCliTest, HelpAndVersion) {
       matches(help.out,
               "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
               "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
-              "\\[--strict\\] \\[--compare\\]\n +\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\]\n"
-              " +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 "
-              "ACCEPT REJECT\\]\\.\\.\\.\n"));
+              "\\[--json FILE\\] \\[--strict\\] \\[--compare\\]\n +\\[--p1 P --p2 P\\] "
+              "\\[--alpha A --beta B\\]\n +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 ACCEPT "
+              "REJECT\\]\\.\\.\\.\n +kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
+              "\\[--json FILE\\]\n +\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\] \\[--strict\\] "
+              "--batch FILE\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
+}
+
+// --help and the README give one table of exit statuses, in the same words
+// (the README's `code` marks aside, --help's lines joined).
+TEST(OcCliTest, HelpAndReadmeShareOneStatusTable) {
+  ScratchDir dir;
+  const BatchResult help = run_oc(dir, {"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  const std::size_t start = help.out.find("\nExit status:\n");
+  ASSERT_NE(start, std::string::npos) << help.out;
+  std::vector<std::string> from_help;
+  for (const std::string& line : lines_of(help.out.substr(start + 14))) {
+    if (line.size() > 3 && line[2] >= '0' && line[2] <= '9' && line.starts_with("  ")) {
+      from_help.push_back(line.substr(2, 1) + " " + line.substr(5));
+    } else if (line.starts_with("     ") && !from_help.empty()) {
+      from_help.back() += " " + line.substr(5);
+    }
+  }
+  const std::string readme = read_file(KESTOR_GOLDEN_DIR "/../../README.md").value_or("");
+  const std::size_t table = readme.find("### Exit status of kestor-oc\n");
+  ASSERT_NE(table, std::string::npos);
+  std::vector<std::string> from_readme;
+  for (const std::string& line : lines_of(readme.substr(table))) {
+    if (line.size() > 4 && line.starts_with("| ") && line[2] >= '0' && line[2] <= '9') {
+      std::string text = line.substr(6, line.size() - 8);
+      std::erase(text, '`');
+      from_readme.push_back(line.substr(2, 1) + " " + text);
+    }
+  }
+  EXPECT_EQ(from_help.size(), 6u);
+  EXPECT_EQ(from_readme, from_help);
 }
 
 // On standard error a line that names the argument and one that points to
@@ -272,15 +320,51 @@ TEST(OcCliTest, PlanTableHasARowPerSampleSize) {
   }
 }
 
+// The k of --k, in a table under the summary and in the CSV. At k = 0 the
+// plan accepts at n = 24, its first acceptance number 0; at k = N every item
+// drawn is nonconforming and n = 2 rejects with d = 2: ASN 2, ATI N. The
+// largest ASN and the AOQL say they are over the k evaluated, unless those
+// are every k.
 TEST(OcCliTest, KListEvaluatesOnlyTheKAskedForByRisingKEachOnce) {
   ScratchDir dir;
   const BatchResult run =
-      run_oc(dir, Args{"--k", "100,0,5,5", "--csv", dir.in_work("some.csv")} + kLot);
+      run_oc(dir, Args{"--k", "100,0, 5,5, 7 - 8", "--csv", dir.in_work("some.csv")} + kLot);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "over the 5 values of k evaluated"));
+  EXPECT_TRUE(
+      contains(run.out,
+               "AOQL: 0.022911 at k = 5\nThe largest ASN and the AOQL are over the 7 values "
+               "of k evaluated, not every k = 0..100.\n"));
   const std::string csv = read_file(dir.in_work("some.csv")).value_or("");
   EXPECT_TRUE(csv.starts_with("k,")) << escaped(csv);
-  EXPECT_EQ(first_fields(csv), (std::vector<std::string>{"0", "5", "100"}));
+  EXPECT_EQ(first_fields(csv), (std::vector<std::string>{"0", "5", "7", "8", "100"}));
+  const std::string heading =
+      "\nAt the k asked for:\n    k            p    P(accept)    P(reject) P(undecided)          "
+      "ASN          AOQ          ATI\n";
+  ASSERT_TRUE(contains(run.out, heading)) << run.out;
+  const std::string table = run.out.substr(run.out.find(heading) + heading.size());
+  const std::vector<std::string> rows = lines_of(table.substr(0, table.find("\n\n")));
+  ASSERT_EQ(rows.size(), 5u) << table;
+  EXPECT_EQ(words_of(rows[0]),
+            (std::vector<std::string>{"0", "0", "1", "0", "0", "24.0000", "0", "24.0000"}));
+  EXPECT_EQ(words_of(rows[1])[0], "5");
+  EXPECT_EQ(words_of(rows[1])[1], "0.05");
+  EXPECT_EQ(words_of(rows[4]),
+            (std::vector<std::string>{"100", "1", "0", "1", "0", "2.0000", "0", "100.0000"}));
+  EXPECT_TRUE(contains(table, "\n\nVerdict: the plan meets both risks")) << table;
+
+  // The comparison's largest values are over the same k, and it says so.
+  const BatchResult compared = run_oc(dir, Args{"--compare", "--k", "0,5"} + kLot);
+  ASSERT_EQ(compared.status, 0) << compared.err;
+  EXPECT_TRUE(matches(compared.out,
+                      "\nsingle +[^\n]+\nThe largest ASN and the AOQL of each plan are over the 4 "
+                      "values of k evaluated, not every k = 0\\.\\.100\\.\n"))
+      << compared.out;
+
+  const BatchResult every = run_oc(dir, Args{"--k", "0-100"} + kLot);
+  ASSERT_EQ(every.status, 0) << every.err;
+  EXPECT_FALSE(contains(every.out, "values of k evaluated")) << every.out;
+  // 101 rows in place of 5, and no line on the k evaluated.
+  EXPECT_EQ(count(every.out, "\n"), count(run.out, "\n") - 1 + 96u);
 }
 
 // A lot above 20000 items: a grid of 1001 values of k with every k within 50
@@ -507,9 +591,10 @@ TEST(OcCliTest, CompareSinglePlanMeetsALevelThatItsTailEqualsAsTyped) {
   }
 }
 
-// Further plans go on the chart; the summary and the CSV stay the first
-// plan's.
-TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
+// Further plans go on the chart and each has a row under the summary, whose
+// figures are those of the further lot's own run; the summary above it and
+// the CSV stay the first plan's.
+TEST(OcCliTest, AlsoDrawsFurtherPlansAndTabulatesThem) {
   ScratchDir dir;
   const BatchResult run = run_oc(
       dir,
@@ -522,10 +607,168 @@ TEST(OcCliTest, AlsoDrawsFurtherPlansOnTheChartOnly) {
                        ">N = 200, K1 = 4, K2 = 20, 0.95/0.9<"));
   const BatchResult alone = run_oc(dir, Args{"--csv", dir.in_work("lot.csv")} + kLot);
   ASSERT_EQ(alone.status, 0) << alone.err;
-  EXPECT_EQ(run.out, alone.out);
+  EXPECT_TRUE(run.out.starts_with(alone.out + "\nThe further plans of --also")) << run.out;
   const std::optional<std::string> csv = read_file(dir.in_work("also.csv"));
   ASSERT_TRUE(csv.has_value());
   EXPECT_EQ(*csv, read_file(dir.in_work("lot.csv")));
+
+  // The row of the lot of 200 items holds the figures of its own run's row
+  // in --compare.
+  const BatchResult other =
+      run_oc(dir, {"--design", "sprt", "--compare", "200", "4", "20", "0.95", "0.90"});
+  ASSERT_EQ(other.status, 0) << other.err;
+  auto figures_after = [](const std::string& text, const std::string& name) {
+    for (const std::string& line : lines_of(text)) {
+      if (line.starts_with(name + " ")) return words_of(line.substr(name.size()));
+    }
+    return std::vector<std::string>{};
+  };
+  const std::vector<std::string> own = figures_after(other.out, "this");
+  EXPECT_EQ(own.size(), 9u) << other.out;
+  EXPECT_EQ(figures_after(run.out, "also 1"), own) << run.out;
+  EXPECT_TRUE(contains(run.out,
+                       "\nalso 1: N = 200, K1 = 4, K2 = 20, 1-alpha = 0.950000, 1-beta = "
+                       "0.900000. The plan closes at sample size 97 (accept d <= 4, reject d >= "
+                       "5).\n"));
+  EXPECT_TRUE(contains(run.out, "\nalso 2 "));
+  EXPECT_TRUE(
+      run.out.ends_with("\nalso 2: N = 2, K1 = 0, K2 = 1, 1-alpha = 0.500000, 1-beta = "
+                        "1.000000. The plan closes at sample size 2 (accept d <= 0, reject "
+                        "d >= 1).\n"))
+      << run.out;
+}
+
+// A catalogue of 1000 lots, some of its lines not readable, with comments
+// and blank lines: a row for each lot that reads, numbered by its line, and
+// a note for each line that does not, status 5; from standard input alike.
+TEST(OcCliTest, BatchOfAThousandLotsGoesOnPastLinesThatDoNotRead) {
+  ScratchDir dir;
+  const std::string path = dir.in_work("lots.txt");
+  std::string lots = "# N K1 K2 ACCEPT REJECT\n";
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"40 2 x 0.95 0.9", "K2: 'x' is not a whole number"},
+      {"40 2 10 0.95", "missing argument REJECT"},
+      {"40 2 10 0.95 0.9 1", "unexpected argument '1' after REJECT"},
+      {"40 2 10 0.95x 0.9 # typed badly", "ACCEPT: '0.95x' is not a decimal number"},
+  };
+  std::vector<std::string> rows;
+  std::vector<std::string> notes;
+  std::vector<Args> some;
+  int line = 1;
+  for (int i = 0; i < 1000; ++i) {
+    ++line;
+    if (i % 100 == 37) {
+      const auto& [text, message] = bad[(i / 100) % bad.size()];
+      lots += text + "\n";
+      notes.push_back(path + ":" + std::to_string(line) + ": " + message);
+      continue;
+    }
+    const int K1 = 1 + i % 4;
+    const Args lot = {std::to_string(20 + i % 41), std::to_string(K1),
+                      std::to_string(K1 + 2 + i % 9), i % 2 ? "0.95" : "0.9",
+                      i % 3 ? "0.9" : "0.8"};
+    for (std::size_t v = 0; v < lot.size(); ++v) lots += lot[v] + (v + 1 < lot.size() ? " " : "\n");
+    rows.push_back(std::to_string(line));
+    if (i % 333 == 5) some.push_back(lot);
+    if (i % 250 == 0) {
+      lots += "\t\n";
+      ++line;
+    }
+  }
+  write_file(path, lots);
+  const BatchResult run = run_oc(dir, {"--design", "sprt", "--batch", path});
+  EXPECT_EQ(run.status, 5);
+  std::vector<std::string> want_err;
+  for (const std::string& note : notes) want_err.push_back("kestor-oc: " + note);
+  EXPECT_EQ(lines_of(run.err), want_err);
+  EXPECT_TRUE(run.out.starts_with(
+      "line,N,K1,K2,one_minus_alpha,one_minus_beta,end,j,asn_k1,asn_k2,largest_asn,actual_alpha,"
+      "actual_beta,aoql,ati_k1,most_n,verdict,shortfalls\n"))
+      << escaped(run.out.substr(0, 200));
+  EXPECT_EQ(first_fields(run.out), rows);
+  EXPECT_EQ(count(run.out, "\r"), 0u);
+
+  // A row holds the figures of the lot's own run, in the same shortest
+  // forms as that run's JSON.
+  for (const Args& lot : some) {
+    SCOPED_TRACE(command_line(lot));
+    // No two lots share their five values.
+    const std::string values =
+        lot[0] + "," + lot[1] + "," + lot[2] + "," + lot[3] + "," + lot[4] + ",";
+    std::string row;
+    for (const std::string& each : lines_of(run.out)) {
+      if (each.find("," + values) != std::string::npos) row = each;
+    }
+    ASSERT_NE(row, "");
+    const BatchResult alone = run_oc(dir, Args{"--design", "sprt", "--json", "-"} + lot);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start <= row.size();) {
+      const std::size_t comma = std::min(row.find(',', start), row.size());
+      fields.push_back(row.substr(start, comma - start));
+      start = comma + 1;
+    }
+    ASSERT_GE(fields.size(), 17u);
+    const char* keys[] = {"asn_k1",      "asn_k2", "largest_asn", "actual_alpha",
+                          "actual_beta", "aoql",   "ati_k1"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+      EXPECT_TRUE(contains(alone.out, std::string("\"") + keys[i] + "\": " + fields[8 + i] + ","))
+          << keys[i] << " " << fields[8 + i];
+    }
+    EXPECT_TRUE(contains(alone.out, "\"last_sample_size\": " + fields[15] + ","));
+  }
+
+  BatchOptions from_input;
+  from_input.program = KESTOR_OC_BINARY;
+  const BatchResult piped =
+      run_without_terminal(dir, lots, {"--design", "sprt", "--batch", "-"}, from_input);
+  EXPECT_EQ(piped.status, 5);
+  EXPECT_EQ(piped.out, run.out);
+  std::vector<std::string> want_piped;
+  for (const std::string& note : notes) {
+    want_piped.push_back("kestor-oc: (standard input)" + note.substr(path.size()));
+  }
+  EXPECT_EQ(lines_of(piped.err), want_piped);
+}
+
+// --strict and a lot that falls short: status 3 unless a line did not read
+// (status 5); JSON lines in place of the CSV with --json -, or in a file
+// beside it.
+TEST(OcCliTest, BatchStatusAndJsonLines) {
+  ScratchDir dir;
+  // Wald's plan of the second lot misses beta.
+  const std::string lots = "100 2 10 0.95 0.90\n1000 10 50 0.9 0.9\n";
+  write_file(dir.in_work("short.txt"), lots);
+  write_file(dir.in_work("bad.txt"), lots + "x\n");
+  const Args sprt = {"--design", "sprt", "--batch"};
+  struct Case {
+    Args args;
+    int status;
+  };
+  const Case cases[] = {
+      {sprt + Args{"short.txt"}, 0},           {sprt + Args{"short.txt", "--strict"}, 3},
+      {sprt + Args{"bad.txt", "--strict"}, 5}, {Args{"--strict", "--batch", "short.txt"}, 0},
+      {Args{"--batch", "missing.txt"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    EXPECT_EQ(run_oc(dir, c.args).status, c.status);
+  }
+  const BatchResult missing = run_oc(dir, {"--batch", "missing.txt"});
+  EXPECT_TRUE(usage_error(missing.err, "cannot read missing.txt: No such file or directory"));
+
+  const BatchResult csv = run_oc(dir, sprt + Args{"short.txt", "--json", "rows.json"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(lines_of(csv.out).size(), 3u);
+  const BatchResult json = run_oc(dir, sprt + Args{"short.txt", "--json", "-"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(read_file(dir.in_work("rows.json")), json.out);
+  const std::vector<std::string> objects = lines_of(json.out);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_TRUE(objects[0].starts_with("{\"line\":1,\"given\":{\"N\":\"100\",")) << objects[0];
+  EXPECT_TRUE(objects[1].starts_with("{\"line\":2,")) << objects[1];
+  EXPECT_TRUE(objects[1].ends_with("}")) << objects[1];
+  EXPECT_TRUE(contains(objects[1], "\"verdict\":{\"meets\":false,\"word\":\"falls short\","));
 }
 
 // Levels of many nines and a tiny limit, which six decimals would print as

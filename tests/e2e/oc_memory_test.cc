@@ -1,7 +1,7 @@
 // kestor-oc when the memory runs short, as under a shell's `ulimit -v`: a
 // lot whose plan the memory cannot hold ends the run with a message and
 // status 1, never an abort; a further lot that does not fit is left off the
-// chart, and everything else the run makes is made.
+// chart, its row says so, and everything else the run makes is made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,7 +65,13 @@ TEST(OcMemoryTest, LotTooLargeForTheMemoryIsAMessageNotAnAbort) {
   EXPECT_EQ(also.err, "kestor-oc: --also: " + note);
   ScratchDir plain_dir;
   const BatchResult plain = run_oc(plain_dir, kSmall);
-  EXPECT_EQ(also.out, plain.out);
+  // The further lot's row says that its plan was not made.
+  EXPECT_TRUE(also.out.starts_with(plain.out)) << also.out;
+  EXPECT_TRUE(
+      also.out.ends_with("\nalso 1 not enough memory for its plan\nalso 1: N = 2147483647, "
+                         "K1 = 2147483646, K2 = 2147483647, 1-alpha = 0.950000, 1-beta = "
+                         "0.900000\n"))
+      << also.out;
   EXPECT_GT(fs::file_size(dir.in_work("lot.csv")), 0u);
   EXPECT_GT(fs::file_size(dir.in_work("lot.svg")), 0u);
 }

@@ -74,6 +74,9 @@ TEST(OcOutputFilesTest, OutputThatCannotBeWrittenIsAFailure) {
       {{"--version"}, "/dev/full", full_stdout},
       {Args{"--csv", "/dev/full"} + kLot, "",
        "kestor-oc: cannot write /dev/full: No space left on device\n"},
+      {Args{"--json", "/dev/full"} + kLot, "",
+       "kestor-oc: cannot write /dev/full: No space left on device\n"},
+      {Args{"--json", "-"} + kLot, "/dev/full", full_stdout},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " > " + (c.stdout_path.empty() ? "(pipe)" : c.stdout_path));
@@ -101,19 +104,20 @@ TEST(OcOutputFilesTest, FolderWhereTheFileShouldBeStaysAsItWas) {
 // process. Under no limit the same files are replaced whole.
 TEST(OcOutputFilesTest, FileSizeLimitLeavesTheOldFilesAndNoPartialOnes) {
   ScratchDir dir;
-  const std::vector<std::string> names = {"good.csv", "good.svg", "good_plan.csv"};
+  const std::vector<std::string> names = {"good.csv", "good.json", "good.svg", "good_plan.csv"};
   for (const std::string& name : names) write_file(dir.in_work(name), "good\n");
-  // A shell's `ulimit -f 4`: 4 blocks of 512 bytes. The CSV, the chart and
-  // the plan of this lot each take several times that; the summary goes
-  // through a pipe.
+  // A shell's `ulimit -f 4`: 4 blocks of 512 bytes. The CSV, the JSON, the
+  // chart and the plan of this lot each take several times that; the
+  // summary goes through a pipe.
   BatchOptions limited;
   limited.file_size_limit = 4 * 512;
   limited.ignore_sigxfsz = false;
-  const BatchResult run = run_oc(
-      dir,
-      {"--csv", dir.in_work("good.csv"), "--svg", dir.in_work("good.svg"), "--plan",
-       dir.in_work("good_plan.csv"), "--design", "sprt", "3000", "30", "300", "0.95", "0.90"},
-      limited);
+  const BatchResult run =
+      run_oc(dir,
+             {"--csv", dir.in_work("good.csv"), "--svg", dir.in_work("good.svg"), "--plan",
+              dir.in_work("good_plan.csv"), "--json", dir.in_work("good.json"), "--design", "sprt",
+              "3000", "30", "300", "0.95", "0.90"},
+             limited);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.out, "The plan closes at sample size"));
   for (const std::string& name : names) {
