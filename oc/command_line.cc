@@ -217,6 +217,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       {"--csv", "a file name", &command.csv_path},
       {"--svg", "a file name", &command.svg_path},
       {"--plan", "a file name", &command.plan_path},
+      {"--plan-steps", "a file name", &command.plan_steps_path},
       {"--k", "a list of k", &k_list},
       {"--design", "a design: sprt, calibrated or optimal", &design_text},
       {"--max-n", "a largest sample size: a whole number of at least 2, none or single",
@@ -297,9 +298,11 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     if (!matched) return error("unknown option " + quoted(arg));
   }
 
-  // Two outputs on one path would leave only the one written last.
-  for (std::size_t a = 0; a < 3; ++a) {
-    for (std::size_t b = a + 1; b < 3; ++b) {
+  // Two outputs on one path would leave only the one written last. The
+  // outputs lead the options above.
+  constexpr std::size_t kOutputs = 4;
+  for (std::size_t a = 0; a < kOutputs; ++a) {
+    for (std::size_t b = a + 1; b < kOutputs; ++b) {
       const std::string& first = *value_options[a].value;
       const std::string& second = *value_options[b].value;
       if (!first.empty() && !second.empty() && resolved(first) == resolved(second)) {
@@ -314,7 +317,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   // would overwrite what the program was given.
   struct stat input {};
   if (::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
-    for (std::size_t a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < kOutputs; ++a) {
       const std::string& path = *value_options[a].value;
       struct stat output {};
       if (!path.empty() && ::stat(path.c_str(), &output) == 0 && output.st_dev == input.st_dev &&
@@ -491,8 +494,9 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 
 std::string usage_text() {
   return "Usage: kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]\n"
-         "                 [--svg FILE] [--plan FILE] [--strict] [--compare]\n"
-         "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
+         "                 [--svg FILE] [--plan FILE] [--plan-steps FILE] [--strict]\n"
+         "                 [--compare] N K1 K2 ACCEPT REJECT\n"
+         "                 [--also N K1 K2 ACCEPT REJECT]...\n"
          "\n"
          "Designs the item-by-item sequential sampling plan for a lot of N items, testing\n"
          "H(1): k <= K1 against H(2): k >= K2, and evaluates it exactly for the numbers k\n"
@@ -527,11 +531,15 @@ std::string usage_text() {
          "  --csv FILE   write one row per k: k,p_accept,p_reject,p_undecided,asn,aoq,ati\n"
          "  --svg FILE   write a chart of the plan and its OC, ASN, AOQ and ATI curves\n"
          "  --plan FILE  write the plan: one row n,acceptance,rejection per sample size\n"
+         "  --plan-steps FILE\n"
+         "               write the plan's rows where a number changes, each holding\n"
+         "               until the next, in the columns of --plan\n"
          "  --strict     exit with status 3 when the plan falls short of what was asked\n"
          "  --compare    evaluate the other designs, Wald's binomial plan and the exact\n"
          "               single sampling plan for the same lot and risks, in one table\n"
          "  --also N K1 K2 ACCEPT REJECT\n"
-         "               draw a further plan's OC, ASN and AOQ curves on the chart\n"
+         "               draw a further plan's OC, ASN and AOQ curves on the chart, and\n"
+         "               its ATI curve where its N is the first plan's\n"
          "  --help       show this text and exit\n"
          "  --version    show the version and exit\n"
          "\n"

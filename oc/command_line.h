@@ -1,7 +1,7 @@
 // The command line of kestor-oc:
 //   kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]
-//             [--svg FILE] [--plan FILE] [--strict] [--compare]
-//             N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
+//             [--svg FILE] [--plan FILE] [--plan-steps FILE] [--strict]
+//             [--compare] N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
 // the usage errors of the five values, and the notes on standard error about
 // values the corrections changed. Errors and corrections are data; the words
 // of each are made here, once, from that data.
@@ -60,6 +60,7 @@ struct OcCommand {
   std::string csv_path;              ///< Empty when no CSV file is asked for.
   std::string svg_path;              ///< Empty when no chart is asked for.
   std::string plan_path;             ///< Empty when no plan table is asked for.
+  std::string plan_steps_path;       ///< Empty when no table of the plan's steps is asked for.
   bool classic = false;              ///< --classic: kestor's 16-bit search.
   bool ks_given = false;             ///< --k: only the lots of `ks` are evaluated.
   std::vector<int32_t> ks;           ///< For --k: rising, each once, all in 0..N.

@@ -20,6 +20,7 @@
 #include "oc/oc_summary.h"
 #include "oc/output_file.h"
 #include "oc/plan_csv.h"
+#include "oc/plan_steps_csv.h"
 #include "oc/progress_bar.h"
 #include "oc/run.h"
 #include "oc/verdict_text.h"
@@ -203,6 +204,10 @@ int main(int argc, char** argv) {
       return write_plan_csv(run.lot.design.plan,
                             [&](std::string_view piece) { return file.write(piece); });
     });
+  }
+  if (!command.plan_steps_path.empty()) {
+    make(command.plan_steps_path,
+         [&](OutputFile& file) { return file.write(plan_steps_csv(run.lot.design.plan)); });
   }
   return check_standard_output(status);
 }

@@ -74,6 +74,8 @@ TEST(OcOutputFilesTest, OutputThatCannotBeWrittenIsAFailure) {
       {{"--version"}, "/dev/full", full_stdout},
       {Args{"--csv", "/dev/full"} + kLot, "",
        "kestor-oc: cannot write /dev/full: No space left on device\n"},
+      {Args{"--plan-steps", "/dev/full"} + kLot, "",
+       "kestor-oc: cannot write /dev/full: No space left on device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " > " + (c.stdout_path.empty() ? "(pipe)" : c.stdout_path));
