@@ -79,8 +79,8 @@ TEST(OcCliTest, HelpAndVersion) {
   EXPECT_TRUE(matches(help.out,
                       "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
                       "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
-                      "\\[--strict\\] \\[--compare\\]\n +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 "
-                      "ACCEPT REJECT\\]\\.\\.\\.\n"));
+                      "\\[--plan-steps FILE\\] \\[--strict\\]\n +\\[--compare\\] N K1 K2 ACCEPT "
+                      "REJECT\n +\\[--also N K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
@@ -136,11 +136,11 @@ TEST(OcCliTest, RunWritesTheSummaryTheCsvAndTheChart) {
   EXPECT_TRUE(contains(run.out, "The plan closes at sample size 53"));
   EXPECT_TRUE(matches(run.out, "alpha = P\\(reject \\| k = 2\\) +0\\.05 +0\\.01333"));
   EXPECT_EQ(run.err, "");
-  // CR LF line ends, and no other: a header and a row for each k = 0..100.
+  // LF line ends, and no CR: a header and a row for each k = 0..100.
   const std::string csv = read_file(dir.in_work("lot.csv")).value_or("");
-  EXPECT_TRUE(csv.starts_with("k,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n0,1,0,0,24,0,24\r\n"))
+  EXPECT_TRUE(csv.starts_with("k,p_accept,p_reject,p_undecided,asn,aoq,ati\n0,1,0,0,24,0,24\n"))
       << escaped(csv.substr(0, 80));
-  EXPECT_EQ(count(csv, "\r\n"), 102u);
+  EXPECT_EQ(count(csv, "\r"), 0u);
   EXPECT_EQ(count(csv, "\n"), 102u);
   const std::string svg = read_file(dir.in_work("lot.svg")).value_or("");
   EXPECT_TRUE(matches(svg, "^<\\?xml[^\n]*\n<svg xmlns=\"http://www\\.w3\\.org/2000/svg\""));
