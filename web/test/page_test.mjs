@@ -31,22 +31,25 @@ function findOnPath(name) {
   return null;
 }
 
-/// The plan CSV file kestor-oc --plan writes with `options` (--design,
-/// --max-n), as its bytes.
-function kestorOcPlanFile(values, options = []) {
+/// The plan CSV file kestor-oc --plan (or `output`, --plan-steps) writes
+/// with `options` (--design, --max-n), as its bytes.
+function kestorOcPlanFile(values, options = [], output = '--plan') {
   const dir = mkdtempSync(path.join(tmpdir(), 'kestor-plan-'));
   const file = path.join(dir, 'plan.csv');
-  execFileSync(kestorOc, [...options, '--plan', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
+  execFileSync(kestorOc, [...options, output, file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
   const bytes = readFileSync(file);
   rmSync(dir, { recursive: true });
   return bytes;
 }
 
-/// kestor-oc's plan with `options`, as [[n, a, r]] with null for none.
-function kestorOcPlan(values, options = []) {
-  const lines = kestorOcPlanFile(values, options).toString('latin1').split(/\r?\n/).filter((l) => l.length);
+/// The rows of a plan CSV file's bytes, as [[n, a, r]] with null for none.
+function planCsvRows(bytes) {
+  const lines = bytes.toString('latin1').split(/\r?\n/).filter((l) => l.length);
   return lines.slice(1).map((l) => l.split(',').map((f) => (f === '' ? null : Number(f))));
 }
+
+/// kestor-oc's plan with `options`, as [[n, a, r]] with null for none.
+const kestorOcPlan = (values, options = []) => planCsvRows(kestorOcPlanFile(values, options));
 
 /// What kestor-oc --compare prints with `options`.
 function kestorOcCompare(values, options = []) {
@@ -266,6 +269,9 @@ async function main() {
             ' sample sizes): the ' + changes.length + ' rows where a number changes, as kestor-oc --design sprt --plan');
       check(/only the sample sizes where a number changes/.test(await page.textContent('#plan-note')),
             'a line says the table lists only those');
+      const stepsFile = kestorOcPlanFile(values, ['--design', 'sprt'], '--plan-steps');
+      check(samePlan((await pagePlan(page)).rows, planCsvRows(stepsFile)),
+            'and they are the rows of the file kestor-oc --design sprt --plan-steps writes');
       // Its plan file, about 3.5 MB, is written by a worker in pieces of a
       // megabyte when it is asked for, and downloads whole.
       const want = kestorOcPlanFile(values, ['--design', 'sprt']);
