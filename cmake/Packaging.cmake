@@ -36,6 +36,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 install(FILES
   ${PROJECT_BINARY_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/doc/console.md
+  ${PROJECT_SOURCE_DIR}/doc/csv.md
   ${PROJECT_SOURCE_DIR}/doc/detail-report.md
   ${PROJECT_SOURCE_DIR}/doc/json.md
   ${PROJECT_SOURCE_DIR}/doc/plan-report.md

@@ -45,6 +45,10 @@ void ProcessConsole::write(std::string_view text) { write_all(STDOUT_FILENO, tex
 
 void ProcessConsole::write_error(std::string_view text) { write_all(STDERR_FILENO, text); }
 
+void ProcessConsole::write_hint(std::string_view text) {
+  if (::isatty(STDERR_FILENO) == 1) write_error(text);
+}
+
 int ProcessConsole::read_key() { return read_key_or_interrupt(); }
 
 }  // namespace kestor

@@ -16,6 +16,10 @@ class Console {
   virtual void write(std::string_view text) = 0;
   /// Writes `text` to standard error.
   virtual void write_error(std::string_view text) = 0;
+  /// Writes a hint for the person at the terminal, `text`, to standard
+  /// error when that is a terminal: a run without one (a script, a log, a
+  /// test of the console's bytes) sees nothing of it.
+  virtual void write_hint(std::string_view text) { write_error(text); }
   /// Waits for one keystroke; see read_key_or_interrupt().
   virtual int read_key() = 0;
 
@@ -31,6 +35,7 @@ class ProcessConsole final : public Console {
  public:
   void write(std::string_view text) override;
   void write_error(std::string_view text) override;
+  void write_hint(std::string_view text) override;
   int read_key() override;
 };
 

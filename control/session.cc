@@ -5,6 +5,7 @@
 
 #include "control/dialogue.h"
 #include "control/keyboard.h"
+#include "text/double_chars.h"
 
 namespace kestor {
 
@@ -64,16 +65,35 @@ void Session::report_exhausted(DesignEnd end) {
         case Exhausted::kNone:
           break;
       }
+      if (ledger_.exhausted() != Exhausted::kNone) hint_kestor_oc();
       break;
     case DesignEnd::kInfeasible:  // no design of kestor's ends so
       break;
     case DesignEnd::kLotEnd:
       // Open after sample size 32767, or halted on request.
-      if (state_.aborted != 0) console_.print("\n\n\tAbort at sample size %d.", {kLastSampleSize});
+      if (state_.aborted != 0) {
+        console_.print("\n\n\tAbort at sample size %d.", {kLastSampleSize});
+        hint_kestor_oc();
+      }
       break;
     case DesignEnd::kComplete:
       break;
   }
+}
+
+void Session::hint_kestor_oc() {
+  char accept[kDoubleCharsCapacity];
+  char reject[kDoubleCharsCapacity];
+  const std::string_view one_minus_alpha(accept,
+                                         shortest_chars(accept, params_.one_minus_alpha) - accept);
+  const std::string_view one_minus_beta(reject,
+                                        shortest_chars(reject, params_.one_minus_beta) - reject);
+  Text line;
+  format_to(line,
+            "KESTOR: the plan outgrew KESTOR's capacity; kestor-oc designs it for lots of up to "
+            "2147483647 items: kestor-oc %d %d %d %s %s\n",
+            {params_.N, params_.K1, params_.K2, one_minus_alpha, one_minus_beta});
+  console_.write_hint(line.view());
 }
 
 int Session::finish() {

@@ -64,8 +64,12 @@ class Session final : public SearchObserver, public InterruptPoint {
   /// Waits for a keystroke, acting on requests; false iff the user chose to
   /// end the run at an interrupt prompt.
   bool wait_key();
-  /// The console message of a capacity that ran out.
+  /// The console message of a capacity that ran out, and the hint of
+  /// kestor-oc beside it.
   void report_exhausted(DesignEnd end);
+  /// Points the user to kestor-oc, which designs the lot without kestor's
+  /// capacities, on the terminal's standard error.
+  void hint_kestor_oc();
   /// True iff the report reached its file in full and the file can still be
   /// found; otherwise says why on standard error.
   bool report_kept(std::string_view name, const ReportStream& stream);

@@ -69,6 +69,9 @@ TEST(SessionTest, PlanThatNeverCompletesEndsAtTheLastSampleSize) {
   EXPECT_EQ(plan_sink.bytes.size() - last_row, std::string("\r\n 32767 ddddd     *\r\n").size());
   EXPECT_TRUE(plan_sink.bytes.ends_with("     *\r\n"));
   EXPECT_EQ(plan_sink.bytes.find("Aborted"), std::string::npos);
+  EXPECT_EQ(console.err,
+            "KESTOR: the plan outgrew KESTOR's capacity; kestor-oc designs it for lots of up to "
+            "2147483647 items: kestor-oc 50 2 10 0.99999 0.9\n");
   // Sample size n has up to n + 1 rows: hundreds of millions in all.
   EXPECT_GT(detail_sink.lines, 300'000'000ull);
   EXPECT_EQ(console.next_key, 3u);
@@ -146,6 +149,31 @@ class FullSink final : public ByteSink {
  private:
   std::size_t capacity_;
 };
+
+// A capacity of the factor ledger that runs out ends the search with the
+// console's abort message, and the hint of kestor-oc on standard error; a
+// plan that closes has no hint.
+TEST(SessionTest, CapacityAbortPointsToKestorOc) {
+  struct Case {
+    std::string answers, abort, hint;
+  };
+  const std::string lead =
+      "KESTOR: the plan outgrew KESTOR's capacity; kestor-oc designs it for lots of up to "
+      "2147483647 items: kestor-oc ";
+  const Case cases[] = {
+      {"3000\n30\n300\n0.95\n0.90\n", "\n\n\tAbort at jig = 100.", lead + "3000 30 300 0.95 0.9\n"},
+      {"100\n2\n10\n0.95\n0.90\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    LotHundred run;
+    run.answers = c.answers;
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.console.err, c.hint);
+    EXPECT_EQ(run.console.out.find("Abort") == std::string::npos, c.abort.empty());
+    if (!c.abort.empty()) EXPECT_TRUE(run.console.out.ends_with(c.abort + kClosing));
+  }
+}
 
 TEST(SessionTest, AReportNotWrittenInFullIsNotAnnouncedAsWritten) {
   for (const bool plan_fails : {true, false}) {

@@ -3,6 +3,11 @@
 
 namespace kestor {
 
+std::optional<double> relative_excess(double actual, double nominal) {
+  if (!(nominal > 0.0)) return std::nullopt;
+  return (actual - nominal) / nominal;
+}
+
 RiskVerdict judge_risks(const LotParameters& params, const SamplingPlan& plan,
                         std::span<const OcPoint> points) {
   return judge_risks(params, plan.last_sample_size(), points);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "engine/oc_curve.h"
@@ -46,6 +47,10 @@ struct RiskVerdict {
            !undecided;
   }
 };
+
+/// How far `actual` exceeds `nominal`, as a share of `nominal`; nothing for
+/// a nominal risk of 0, of which any excess is no share at all.
+std::optional<double> relative_excess(double actual, double nominal);
 
 /// Judges `plan` by its evaluation, the points of the k evaluated.
 /// REQUIRES: the points' k rise strictly and include K1 and K2.

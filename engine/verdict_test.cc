@@ -60,6 +60,13 @@ TEST(VerdictTest, ARiskIsWorseOnlyPastTheTolerance) {
   EXPECT_EQ(v.largest_undecided_k, 3);
 }
 
+TEST(VerdictTest, RelativeExcessIsASharePositiveNominalsAlone) {
+  EXPECT_NEAR(*relative_excess(0.06, 0.05), 0.2, 1e-12);
+  EXPECT_EQ(*relative_excess(0.1, 0.1), 0.0);
+  EXPECT_FALSE(relative_excess(3.6205e-05, 0.0).has_value());
+  EXPECT_FALSE(relative_excess(0.0, 0.0).has_value());
+}
+
 TEST(VerdictTest, ShortfallsOfDesignedPlans) {
   // The plans of the classic search and what their evaluations show.
   struct Case {

@@ -596,6 +596,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
         {!command.csv_path.empty(), "--csv"},
         {!command.svg_path.empty(), "--svg"},
         {!command.plan_path.empty(), "--plan"},
+        {!command.plan_steps_path.empty(), "--plan-steps"},
         {command.compare, "--compare"},
     };
     for (const auto& [given, name] : alone) {
@@ -815,8 +816,8 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 
 std::string usage_text() {
   return "Usage: kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]\n"
-         "                 [--svg FILE] [--plan FILE] [--json FILE] [--strict] [--compare]\n"
-         "                 [--p1 P --p2 P] [--alpha A --beta B]\n"
+         "                 [--svg FILE] [--plan FILE] [--plan-steps FILE] [--json FILE]\n"
+         "                 [--strict] [--compare] [--p1 P --p2 P] [--alpha A --beta B]\n"
          "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
          "       kestor-oc [--design NAME] [--max-n M] [--classic] [--json FILE]\n"
          "                 [--p1 P --p2 P] [--alpha A --beta B] [--strict] --batch FILE\n"
@@ -873,6 +874,9 @@ std::string usage_text() {
          "               k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\n"
          "  --svg FILE   write a chart of the plan and its OC, ASN, AOQ and ATI curves\n"
          "  --plan FILE  write the plan: one row n,acceptance,rejection per sample size\n"
+         "  --plan-steps FILE\n"
+         "               write the plan's rows where a number changes, each holding\n"
+         "               until the next, in the columns of --plan\n"
          "  --json FILE  write everything the summary says as one JSON object; FILE -\n"
          "               writes it on standard output in place of the summary\n"
          "  --batch FILE design and evaluate one lot a line of FILE (- for standard\n"
@@ -885,8 +889,9 @@ std::string usage_text() {
          "               single sampling plan for the same lot and risks, in one table\n"
          "  --also N K1 K2 ACCEPT REJECT\n"
          "               a further plan, its values in the form of the lot's own: a\n"
-         "               row of its own in a table under the summary, and its OC, ASN\n"
-         "               and AOQ curves on the chart\n"
+         "               row of its own in a table under the summary, its OC, ASN and\n"
+         "               AOQ curves on the chart, and its ATI curve where its N is the\n"
+         "               first plan's\n"
          "  --help       show this text and exit\n"
          "  --version    show the version and exit\n"
          "\n"

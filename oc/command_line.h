@@ -1,7 +1,7 @@
 // The command line of kestor-oc:
 //   kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]
-//             [--svg FILE] [--plan FILE] [--json FILE] [--strict] [--compare]
-//             [--p1 P --p2 P] [--alpha A --beta B]
+//             [--svg FILE] [--plan FILE] [--plan-steps FILE] [--json FILE]
+//             [--strict] [--compare] [--p1 P --p2 P] [--alpha A --beta B]
 //             N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
 //   kestor-oc [--design NAME] [--max-n M] [--classic] [--json FILE]
 //             [--p1 P --p2 P] [--alpha A --beta B] [--strict] --batch FILE
@@ -126,9 +126,10 @@ std::string read_lot_form(std::string_view p1, std::string_view p2, std::string_
 struct OcCommand {
   enum class Action { kRun, kHelp, kVersion, kError };
   Action action = Action::kError;
-  std::string csv_path;   ///< Empty when no CSV file is asked for.
-  std::string svg_path;   ///< Empty when no chart is asked for.
-  std::string plan_path;  ///< Empty when no plan table is asked for.
+  std::string csv_path;         ///< Empty when no CSV file is asked for.
+  std::string svg_path;         ///< Empty when no chart is asked for.
+  std::string plan_path;        ///< Empty when no plan table is asked for.
+  std::string plan_steps_path;  ///< Empty when no table of the plan's steps is asked for.
   /// Empty when no JSON is asked for; "-" for standard output, in place of
   /// the summary (of the batch's CSV rows with --batch).
   std::string json_path;
@@ -168,9 +169,8 @@ struct OutputOption {
   std::string OcCommand::*path;
 };
 inline constexpr OutputOption kOutputOptions[] = {
-    {"--csv", &OcCommand::csv_path},
-    {"--svg", &OcCommand::svg_path},
-    {"--plan", &OcCommand::plan_path},
+    {"--csv", &OcCommand::csv_path},   {"--svg", &OcCommand::svg_path},
+    {"--plan", &OcCommand::plan_path}, {"--plan-steps", &OcCommand::plan_steps_path},
     {"--json", &OcCommand::json_path},
 };
 

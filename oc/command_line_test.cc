@@ -62,12 +62,13 @@ TEST(CommandLineTest, ValuesAndOptions) {
   EXPECT_EQ(classic.raw.K1, -32768);
 
   // The list of k: rising, each once, checked against the corrected N.
-  const OcCommand listed =
-      parse({"--k", "7,0,+3,7,100", "--plan=p.csv", "100", "2", "10", ".95", ".9"});
+  const OcCommand listed = parse(
+      {"--k", "7,0,+3,7,100", "--plan=p.csv", "--plan-steps=s.csv", "100", "2", "10", ".95", ".9"});
   ASSERT_EQ(listed.action, OcCommand::Action::kRun) << listed.error;
   EXPECT_TRUE(listed.ks_given);
   EXPECT_EQ(listed.ks, (std::vector<int32_t>{0, 3, 7, 100}));
   EXPECT_EQ(listed.plan_path, "p.csv");
+  EXPECT_EQ(listed.plan_steps_path, "s.csv");
   EXPECT_FALSE(plain.ks_given);
   // Blanks after commas, and ranges, which may overlap single k.
   const OcCommand ranges =
@@ -172,6 +173,9 @@ TEST(CommandLineTest, ErrorsNameTheArgument) {
        "options --csv and --svg name the same file './a'"},
       {{"--plan=x/../b", "--svg", "b", "100", "2", "10", "0.95", "0.9"},
        "options --svg and --plan name the same file 'x/../b'"},
+      {{"--plan-steps", "p.csv", "--plan", "./p.csv", "100", "2", "10", "0.95", "0.9"},
+       "options --plan and --plan-steps name the same file 'p.csv'"},
+      {{"--plan-steps"}, "option --plan-steps needs a file name"},
       {{"--csv", "--svg", "b.svg"}, "option --csv needs a file name"},
       {{"--plan"}, "option --plan needs a file name"},
       {{"--k", ""}, "option --k needs a list of k"},

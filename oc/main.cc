@@ -25,6 +25,7 @@
 #include "oc/oc_summary.h"
 #include "oc/output_file.h"
 #include "oc/plan_csv.h"
+#include "oc/plan_steps_csv.h"
 #include "oc/progress_bar.h"
 #include "oc/run.h"
 #include "oc/run_json.h"
@@ -266,6 +267,10 @@ int main(int argc, char** argv) {
       return write_plan_csv(run.lot.design.plan,
                             [&](std::string_view piece) { return file.write(piece); });
     });
+  }
+  if (!command.plan_steps_path.empty()) {
+    make(command.plan_steps_path,
+         [&](OutputFile& file) { return file.write(plan_steps_csv(run.lot.design.plan)); });
   }
   if (!command.json_path.empty() && command.json_path != kStandardStream) {
     make(command.json_path, [&](OutputFile& file) { return file.write(run_json(command, run)); });

@@ -12,7 +12,7 @@ std::string oc_csv(const std::vector<OcPoint>& points, int32_t lot_size) {
   std::string text;
   text.reserve(points.size() * 136 + 64);
   text += kOcCsvHeader;
-  text += "\r\n";
+  text += '\n';
   char buffer[kDoubleCharsCapacity];
   auto field = [&](double value) {
     // The shortest round-trip form, in the C locale's notation whatever the
@@ -34,7 +34,7 @@ std::string oc_csv(const std::vector<OcPoint>& points, int32_t lot_size) {
     field(p.asn);
     fraction(p.aoq);
     field(p.ati);
-    text += "\r\n";
+    text += '\n';
   }
   return text;
 }

@@ -1,5 +1,5 @@
 // The operating characteristic as CSV: a header and one row per k, fields
-// separated by commas, lines ended by CR LF. Every value is written in the
+// separated by commas, lines ended by LF (doc/csv.md). Every value is written in the
 // shortest form that reads back as the same double, so nothing computed is
 // lost between the program and a spreadsheet. Probabilities and the AOQ are
 // written inside [0, 1], where the evaluation's rounding may leave them a

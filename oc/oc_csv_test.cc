@@ -34,8 +34,9 @@ TEST(OcCsvTest, EveryValueReadsBackAsTheSameDouble) {
   // A lot of 2^31 - 1 items: k/N at every k here needs its own digits.
   const std::string csv = oc_csv(points, 2147483647);
   ASSERT_GE(csv.size(), 2u);
-  EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
-  std::vector<std::string> lines = split(csv, "\r\n");
+  EXPECT_EQ(csv.back(), '\n');
+  EXPECT_EQ(csv.find('\r'), std::string::npos);
+  std::vector<std::string> lines = split(csv, "\n");
   lines.pop_back();  // after the last line end
   ASSERT_EQ(lines.size(), points.size() + 1);
   EXPECT_EQ(lines[0], "k,p,p_accept,p_reject,p_undecided,asn,aoq,ati");
@@ -68,7 +69,7 @@ TEST(OcCsvTest, ProbabilitiesStayInsideZeroToOne) {
   p.aoq = -0.0;
   p.ati = 1.5;
   p.k = 1;
-  const std::vector<std::string> lines = split(oc_csv({p}, 8), "\r\n");
+  const std::vector<std::string> lines = split(oc_csv({p}, 8), "\n");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "1,0.125,1,0,1,1.0000000000000004,0,1.5");
 }

@@ -32,6 +32,14 @@ std::string ProgressBar::time_left(double elapsed, double fraction) {
   return formatted("%d:%s", {seconds / 60, two_digits(seconds % 60).c_str()});
 }
 
+std::string ProgressBar::time_left(double elapsed, double from, double fraction) {
+  // The share of what was left at the phase's first drawing that is done.
+  if (fraction >= 1.0) return time_left(elapsed, 1.0);
+  const double rest = 1.0 - from;
+  if (!(fraction > from) || !(rest > 0.0) || !(elapsed > 0.0)) return "?";
+  return time_left(elapsed, (fraction - from) / rest);
+}
+
 bool ProgressBar::due() const {
   if (!enabled_) return false;
   const double now = clock_();
@@ -44,14 +52,19 @@ void ProgressBar::update(std::string_view task, double fraction, std::string_vie
   drawn_at_ = now;
   constexpr int kWidth = 30;
   fraction = std::clamp(fraction, 0.0, 1.0);
+  if (task != phase_) {
+    phase_ = std::string(task);
+    phase_at_ = now;
+    phase_from_ = fraction;
+  }
   const int filled = static_cast<int>(fraction * kWidth);
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.append(static_cast<std::size_t>(kWidth - filled), '.');
   // Carriage return and erase to the end of the line: the bar is redrawn
   // over itself.
-  const std::string line =
-      formatted("\r%s [%s] %s, %s left\x1b[K",
-                {task, bar.c_str(), reached, time_left(now - start_, fraction).c_str()});
+  const std::string line = formatted(
+      "\r%s [%s] %s, %s left\x1b[K",
+      {task, bar.c_str(), reached, time_left(now - phase_at_, phase_from_, fraction).c_str()});
   std::fputs(line.c_str(), out_);
   std::fflush(out_);
   shown_ = true;

@@ -29,20 +29,29 @@ TEST(ProgressBarTest, ShowsOnlyAfterASecondOnATerminal) {
     EXPECT_FALSE(bar.due());
     bar.update("design", 0.1, "sample size 10");
     EXPECT_EQ(written(out), "");
-    // After 2 s a quarter is done: 6 s to go at the same pace.
-    now = 102.0;
+    // First drawn after 3 s of setting up, at 1 %: no pace measured yet.
+    now = 103.0;
     EXPECT_TRUE(bar.due());
-    bar.update("design", 0.25, "sample size 25");
+    bar.update("design", 0.01, "sample size 10");
     EXPECT_EQ(written(out),
-              "\rdesign [#######.......................] sample size 25, 0:06 left\x1b[K");
+              "\rdesign [..............................] sample size 10, ? left\x1b[K");
     // Redrawn no more often than every tenth of a second.
-    now = 102.05;
+    now = 103.05;
     EXPECT_FALSE(bar.due());
     bar.update("design", 0.5, "sample size 50");
     EXPECT_EQ(written(out).find("sample size 50"), std::string::npos);
-    now = 102.2;
-    bar.update("design", 0.5, "sample size 50");
-    EXPECT_NE(written(out).find("sample size 50, 0:03 left"), std::string::npos);
+    // A tenth of the work a second from then on: 8.9 s to go, where the
+    // pace since the bar started would say 32 s.
+    now = 104.0;
+    bar.update("design", 0.11, "sample size 110");
+    EXPECT_NE(written(out).find("sample size 110, 0:09 left"), std::string::npos);
+    // The evaluation is a phase of its own, measured from its first drawing.
+    now = 110.0;
+    bar.update("evaluation", 0.25, "250 of 1001 values of k");
+    EXPECT_NE(written(out).find("250 of 1001 values of k, ? left"), std::string::npos);
+    now = 111.0;
+    bar.update("evaluation", 0.625, "625 of 1001 values of k");
+    EXPECT_NE(written(out).find("625 of 1001 values of k, 0:01 left"), std::string::npos);
   }
   // Going out of scope erases the line.
   const std::string all = written(out);
@@ -75,6 +84,19 @@ TEST(ProgressBarTest, TimeLeft) {
   for (const Case& c : cases) {
     EXPECT_EQ(ProgressBar::time_left(c.elapsed, c.fraction), c.want)
         << c.elapsed << " s at " << c.fraction;
+  }
+  // In a phase first drawn at `from` done.
+  struct PhaseCase {
+    double elapsed, from, fraction;
+    const char* want;
+  };
+  const PhaseCase phases[] = {
+      {2, 0.5, 0.75, "0:02"}, {2, 0.0, 0.5, "0:02"}, {10, 0.2, 0.2, "?"},
+      {10, 0.9, 1.0, "0:00"}, {0, 0.1, 0.2, "?"},    {60, 0.01, 0.02, "1:38:00"},
+  };
+  for (const PhaseCase& c : phases) {
+    EXPECT_EQ(ProgressBar::time_left(c.elapsed, c.from, c.fraction), c.want)
+        << c.elapsed << " s from " << c.from << " to " << c.fraction;
   }
 }
 

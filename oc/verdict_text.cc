@@ -2,6 +2,7 @@
 #include "oc/verdict_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "text/format.h"
@@ -17,10 +18,14 @@ constexpr std::string_view kAndDecides = " risks and decides every lot";
 constexpr std::string_view kFallsShort = "falls short";
 constexpr std::string_view kOfWhatWasAsked = " of what was asked";
 
+/// The excess alone where the nominal risk is 0: a share of 0 means nothing.
 std::string excess(const char* name, double actual, double nominal) {
-  return formatted("The actual %s %.6g is worse than the nominal %.6g by %.3g (%.3g%% of it).",
-                   {name, actual, nominal, actual - nominal,
-                    nominal > 0.0 ? 100.0 * (actual - nominal) / nominal : 100.0});
+  std::string text = formatted("The actual %s %.6g is worse than the nominal %.6g by %.3g",
+                               {name, actual, nominal, actual - nominal});
+  if (const std::optional<double> share = relative_excess(actual, nominal)) {
+    text += formatted(" (%.3g%% of it)", {100.0 * *share});
+  }
+  return text + ".";
 }
 
 /// True iff some other k leaves visibly more lots undecided than K1 and K2.

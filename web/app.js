@@ -591,23 +591,32 @@ function acceptComparison(result, comparison) {
   box.dataset.state = 'done';
 }
 
+/// The comparison table's columns after the plan's name: kestor-oc's
+/// figures but the ASN at K2, which J and the ASN at K1 give (J is their
+/// mean), and the verdict in a word.
+const COMPARISON_COLUMNS = ['J', 'ASN at K1', 'largest ASN', 'alpha', 'beta', 'AOQL', 'ATI at K1',
+                            'most n', 'risks'];
+
 /// This plan beside the other designs and the plans in use, and what it saves.
 function renderComparison(comparison) {
   const names = { this: 'this plan' };
   const rows = comparison.rows.map((c) => {
     const head = '<th scope="row">' + escapeHtml(names[c.name] || c.name) + '</th>';
-    if (!c.defined) return '<tr>' + head + '<td colspan="6">' + escapeHtml(c.gap) + '</td></tr>';
+    if (!c.defined) {
+      return '<tr>' + head + '<td colspan="' + COMPARISON_COLUMNS.length + '">' + escapeHtml(c.gap) +
+             '</td></tr>';
+    }
     return '<tr' + (c.name === 'this' ? ' class="this"' : c.inUse ? ' class="in-use"' : '') + '>' +
-        head + '<td>' + fmt(c.j, 2) + '</td><td>' + fmt(c.asnK1, 2) +
-        '</td><td>' + fmt(c.actualAlpha) + '</td><td>' + fmt(c.actualBeta) + '</td><td>' + c.largestN +
+        head + '<td>' + fmt(c.j, 2) + '</td><td>' + fmt(c.asnK1, 2) + '</td><td>' + fmt(c.maxAsn, 2) +
+        '</td><td>' + fmt(c.actualAlpha) + '</td><td>' + fmt(c.actualBeta) + '</td><td>' + fmt(c.aoql, 5) +
+        '</td><td>' + fmt(c.atiK1, 2) + '</td><td>' + c.largestN +
         '</td><td class="' + (c.meets ? 'good' : 'bad') + '">' + escapeHtml(c.verdictWord) + '</td></tr>';
   });
   $('comparison').innerHTML =
       '<table class="figures"><caption>Against the other designs and the plans in use, each ' +
       'evaluated exactly on this lot</caption><thead><tr><th scope="col">plan</th>' +
-      '<th scope="col">J</th><th scope="col">ASN at K1</th>' +
-      '<th scope="col">alpha</th><th scope="col">beta</th><th scope="col">most n</th>' +
-      '<th scope="col">risks</th></tr></thead><tbody>' + rows.join('') +
+      COMPARISON_COLUMNS.map((name) => '<th scope="col">' + name + '</th>').join('') +
+      '</tr></thead><tbody>' + rows.join('') +
       '</tbody></table><p>' + escapeHtml(comparison.saving) + '</p>';
 }
 

@@ -476,6 +476,7 @@ val compare_last() {
       row.set("actualAlpha", o.actual_alpha);
       row.set("actualBeta", o.actual_beta);
       row.set("aoql", o.aoql);
+      row.set("atiK1", o.ati_k1);
       row.set("largestN", other.largest_n);
       row.set("meets", other.evaluation.verdict.meets());
       row.set("verdictWord", verdict_word(other.evaluation.verdict));

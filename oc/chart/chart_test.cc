@@ -472,6 +472,55 @@ TEST(ChartLayoutTest, PanelsAndScalesAreWhereTheSvgDrawsThem) {
   }
 }
 
+TEST(ChartLayoutTest, YAxisTitlesClearTheirTickLabels) {
+  // Tick labels up to 10 characters (the ATI axis of a lot of 2^31 - 1
+  // items); each rotated title's letters, 0.8 em left of its baseline and
+  // 0.25 em right of it, keep a pixel from the widest tick label of its
+  // panel, its characters estimated at 0.64 em (DejaVu Sans's digits, 0.636
+  // em, rounded up), and stay inside the picture.
+  // Everyday lots keep the layout they always had.
+  for (const int32_t N : {100, 40000, 2000000, 99999999, 2147483647}) {
+    SCOPED_TRACE(N);
+    const LotParameters p = corrected_parameters({N, N / 100, N / 20, 0.95, 0.90}).params;
+    PlanDesign design;
+    design.plan = SamplingPlan(N);
+    design.plan.append({0, 0, 1});
+    const Chart chart =
+        drawn(p, design, evaluate_oc(design.plan, std::vector<int32_t>{0, p.K1, p.K2, N}));
+    for (const PanelLayout& panel : chart.layout.panels) {
+      SCOPED_TRACE(panel_kind_name(panel.kind));
+      const Frame& f = panel.frame;
+      const double middle = f.y + f.height / 2;
+      // The title of this panel: the rotated text at its frame's middle.
+      double title_x = -1;
+      for (std::size_t t = chart.svg.find("<text x=\""); t != std::string::npos;
+           t = chart.svg.find("<text x=\"", t + 1)) {
+        const std::size_t end = chart.svg.find('>', t);
+        const std::string tag = chart.svg.substr(t, end - t);
+        if (tag.find("rotate(-90 ") == std::string::npos) continue;
+        if (tag.find(formatted(" %.1f)", {middle})) == std::string::npos) continue;
+        title_x = std::atof(tag.c_str() + 9);
+      }
+      ASSERT_GE(title_x, 0.0);
+      double widest = 0;
+      for (const Label& label : labels(chart.svg)) {
+        if (label.anchor == "end" && label.x == f.x - 6 && label.y >= f.y - 1 &&
+            label.y <= f.bottom() + 5) {
+          widest = std::max(widest, 0.64 * 13 * static_cast<double>(label.text.size()));
+        }
+      }
+      EXPECT_GT(widest, 0.0);
+      EXPECT_LE(title_x + 0.25 * 13 + 1, f.x - 6 - widest);
+      EXPECT_GE(title_x - 0.8 * 13, 0.0);
+      if (N <= 40000) {
+        EXPECT_EQ(title_x, 22.0);
+        EXPECT_EQ(f.x, kPlotLeft);
+      }
+      EXPECT_EQ(f.right(), kPlotRight);
+    }
+  }
+}
+
 TEST(ChartLayoutTest, PlanZonesAreThePlansDecisions) {
   // A plan with every kind of row: no numbers yet, a rejection number alone,
   // both, numbers that overlap (2 accepts and rejects: acceptance comes

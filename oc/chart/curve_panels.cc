@@ -130,7 +130,7 @@ void value_against_k(Svg& svg, const PanelLayout& panel, const Curves& c, const 
   const Scale& y = *panel.y;
   svg.heading(f, title);
   svg.text(f.x, f.y - kKeyRise, key, "start", " font-size=\"12\"");
-  svg.y_axis(f, y, panel.y_step, axis);
+  svg.y_axis(f, y, panel.y_step, axis, panel.y_title_x);
   svg.x_axis(f, x, panel.x_step, 0, kKAxisTitle, c.p.N);
   hypothesis_lines(svg, c.p, f, x);
   overlay_curves(svg, c, f, y, field, same_lot_only);
@@ -157,7 +157,7 @@ void oc_panel(Svg& svg, const PanelLayout& panel, const Curves& c) {
   const Scale& x = *panel.x;
   const Scale& y = *panel.y;
   svg.heading(f, "Operating characteristic: P(accept) against k");
-  svg.y_axis(f, y, panel.y_step, "P(accept)");
+  svg.y_axis(f, y, panel.y_step, "P(accept)", panel.y_title_x);
   svg.x_axis(f, x, panel.x_step, 0, kKAxisTitle, p.N);
   hypothesis_lines(svg, p, f, x);
 

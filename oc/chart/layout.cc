@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "oc/chart/svg_writer.h"
+
 namespace kestor {
 
 namespace {
@@ -38,6 +40,35 @@ double largest_shown(const std::vector<OcPoint>& points, int32_t N, int k_max,
     }
   }
   return largest;
+}
+
+/// Lays each y axis title out from its tick labels' width: at kYTitleX where
+/// they leave room, else further left, and where even kYTitleLeast leaves
+/// none, every plot area's left edge moves right until it does.
+void place_y_titles(ChartLayout& layout) {
+  auto widest = [](const PanelLayout& panel) {
+    double width = 0;
+    if (panel.y) {
+      for (const std::string& label : y_tick_labels(*panel.y, panel.y_step)) {
+        width = std::max(width, tick_label_width(label));
+      }
+    }
+    return width;
+  };
+  double left = kPlotLeft;
+  for (const PanelLayout& panel : layout.panels) {
+    left =
+        std::max(left, std::ceil(kYTitleLeast + kYTitleClearance + kTickLabelGap + widest(panel)));
+  }
+  for (PanelLayout& panel : layout.panels) {
+    if (left > kPlotLeft) {
+      panel.frame.x = left;
+      panel.frame.width = kPlotRight - left;
+      if (panel.x) panel.x->px0 = left;
+    }
+    panel.y_title_x =
+        std::min(kYTitleX, std::floor(left - kTickLabelGap - widest(panel) - kYTitleClearance));
+  }
 }
 
 }  // namespace
@@ -141,6 +172,7 @@ ChartLayout chart_layout(const LotParameters& params, const SamplingPlan& plan,
   curve_panel(PanelKind::kAti, kAtiRows,
               Scale{0, kAtiRows.bottom, static_cast<double>(params.N), kAtiRows.top},
               tick_step(params.N, 5, 1));
+  place_y_titles(layout);
   return layout;
 }
 

@@ -6,7 +6,10 @@
 //
 // The picture is 900 pixels wide: a header (title, figures, verdict, legend)
 // above five panels stacked, each with its heading 28 pixels above its plot
-// area and its key 10 above. A header that needs more room than the panels
+// area and its key 10 above. The plot areas share their left edge, at
+// kPlotLeft unless the widest y tick label of any panel (the ATI's of a lot
+// of 10^8 items) needs more room beside its axis title, and then as far
+// right as that label needs. A header that needs more room than the panels
 // leave it moves every panel down by the difference (the shift), and the
 // picture grows by as much.
 #pragma once
@@ -29,6 +32,15 @@ inline constexpr double kChartWidth = 900;
 inline constexpr double kChartHeight = 1790;
 inline constexpr double kPlotLeft = 84;    ///< Every plot area's left edge.
 inline constexpr double kPlotRight = 860;  ///< Every plot area's right edge.
+/// A y axis's tick labels end this far left of the plot area.
+inline constexpr double kTickLabelGap = 6;
+/// A y axis's title, rotated, stands with its baseline here, or further left
+/// where the tick labels need the room: its letters rise about 10 pixels to
+/// the left of the baseline, and it keeps 2 pixels from the picture's edge
+/// and 3 from the labels' left end past its descenders.
+inline constexpr double kYTitleX = 22;
+inline constexpr double kYTitleLeast = 12;
+inline constexpr double kYTitleClearance = 6;
 /// A panel's heading stands this far above its plot area...
 inline constexpr double kHeadingRise = 28;
 /// ...and its key this far.
@@ -68,6 +80,8 @@ struct PanelLayout {
   int32_t first = 0, last = 0;
   double x_step = 0;  ///< Between the ticks of the x axis.
   double y_step = 0;  ///< Between the grid lines of the y axis.
+  /// The baseline of the y axis's title, clear of its widest tick label.
+  double y_title_x = kYTitleX;
 };
 
 /// A further plan's curves: its points by rising k, of k = 0..lot_size.

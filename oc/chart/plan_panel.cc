@@ -177,7 +177,7 @@ void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan) {
       columns, [](const Column& c) { return c.ceiling; },
       [&](const Column&) { return impossible_top; }, x, y, kImpossibleFill));
 
-  svg.y_axis(frame, y, panel.y_step, "nonconforming found d");
+  svg.y_axis(frame, y, panel.y_step, "nonconforming found d", panel.y_title_x);
   svg.x_axis(frame, x, panel.x_step, 2, "sample size n (items inspected)");
   svg.add(step_path(
       columns, [](const Column& c) { return c.accept_level; },

@@ -35,6 +35,37 @@ std::string chart_number(double v) {
   return formatted("%g", {v});
 }
 
+std::vector<std::string> y_tick_labels(const Scale& y, double step) {
+  std::vector<std::string> labels;
+  for (const double v : axis_ticks(y.data0, y.data1, step)) labels.push_back(chart_number(v));
+  return labels;
+}
+
+double tick_label_width(const std::string& label) {
+  // Advance widths of DejaVu Sans in ems; a label holds digits, a point, a
+  // sign and the e of an exponent.
+  double ems = 0;
+  for (const char c : label) {
+    switch (c) {
+      case '.':
+        ems += 0.318;
+        break;
+      case '-':
+        ems += 0.361;
+        break;
+      case '+':
+        ems += 0.838;
+        break;
+      case 'e':
+        ems += 0.615;
+        break;
+      default:
+        ems += 0.636;
+    }
+  }
+  return 13 * ems;
+}
+
 std::string svg_polyline(const std::string& points, const char* stroke, double width,
                          const char* dash) {
   std::string s =
@@ -81,15 +112,17 @@ void Svg::frame(const Frame& f) {
       {f.x, f.y, f.width, f.height});
 }
 
-void Svg::y_axis(const Frame& f, const Scale& y, double step, const std::string& title) {
+void Svg::y_axis(const Frame& f, const Scale& y, double step, const std::string& title,
+                 double title_x) {
   for (const double v : axis_ticks(y.data0, y.data1, step)) {
     const double py = y(v);
     line(f.x, py, f.right(), py, "#dddddd", 1);
-    text(f.x - 6, py + 4, chart_number(v), "end");
+    text(f.x - kTickLabelGap, py + 4, chart_number(v), "end");
   }
   const double middle = (f.y + f.bottom()) / 2;
-  text(22, middle, title, "middle",
-       formatted(" transform=\"rotate(-90 22 %.1f)\"", {middle}).c_str());
+  text(title_x, middle, title, "middle",
+       formatted(" transform=\"rotate(-90 %s %.1f)\"", {chart_number(title_x).c_str(), middle})
+           .c_str());
 }
 
 void Svg::x_axis(const Frame& f, const Scale& x, double step, double first,

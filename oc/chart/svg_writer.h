@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "oc/chart/layout.h"
 
@@ -16,6 +17,14 @@ std::string svg_escaped(const std::string& text);
 /// An axis value or a parameter as a label: whole numbers without a point
 /// (never "-0"), others as %g.
 std::string chart_number(double v);
+
+/// The labels of a y axis's ticks, the multiples of `step` across `y`, by
+/// rising value.
+std::vector<std::string> y_tick_labels(const Scale& y, double step);
+
+/// The width in pixels of a tick label at the document's 13 pixels, in the
+/// widths of DejaVu Sans, the chart's first font: a digit 8.27 pixels.
+double tick_label_width(const std::string& label);
 
 /// A polyline through `points` ("x,y " pairs).
 std::string svg_polyline(const std::string& points, const char* stroke, double width,
@@ -42,8 +51,9 @@ class Svg {
   void frame(const Frame& frame);
 
   /// Grid lines across `frame` at the ticks of a y axis, their labels left of
-  /// it and the axis title beside them.
-  void y_axis(const Frame& frame, const Scale& y, double step, const std::string& title);
+  /// it and the axis title beside them, rotated, its baseline at `title_x`.
+  void y_axis(const Frame& frame, const Scale& y, double step, const std::string& title,
+              double title_x);
 
   /// Grid lines down `frame` at the multiples of `step` from `first` on,
   /// their labels under it and the axis title below them. With a lot size,

@@ -54,6 +54,9 @@ TEST_P(NoAllocationTest, WholeRunFromTheStartKeyOn) {
   // keeping the text allocates nothing.
   console.out.reserve(1 << 20);
   const std::size_t room = console.out.capacity();
+  // And for standard error's: the hint of kestor-oc after a capacity abort.
+  console.err.reserve(1 << 10);
+  const std::size_t error_room = console.err.capacity();
   // The counting window opens at the start key, after the dialogue.
   console.on_write = [](std::string_view text) {
     if (text.find("start calculations") != std::string_view::npos) start_counting_allocations();
@@ -74,6 +77,7 @@ TEST_P(NoAllocationTest, WholeRunFromTheStartKeyOn) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(allocations, 0) << "heap allocations during the run";
   EXPECT_EQ(console.out.capacity(), room) << "the console text outgrew its room";
+  EXPECT_EQ(console.err.capacity(), error_room) << "the error text outgrew its room";
   EXPECT_NE(console.out.find(c.shown), std::string::npos) << console.out;
   EXPECT_TRUE(console.out.ends_with(testing::kExitKey)) << console.out;
   EXPECT_GT(plan_sink.lines, 10u);

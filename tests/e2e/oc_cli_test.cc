@@ -95,11 +95,11 @@ TEST(OcCliTest, HelpAndVersion) {
       matches(help.out,
               "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
               "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
-              "\\[--json FILE\\] \\[--strict\\] \\[--compare\\]\n +\\[--p1 P --p2 P\\] "
-              "\\[--alpha A --beta B\\]\n +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 ACCEPT "
-              "REJECT\\]\\.\\.\\.\n +kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
-              "\\[--json FILE\\]\n +\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\] \\[--strict\\] "
-              "--batch FILE\n"));
+              "\\[--plan-steps FILE\\] \\[--json FILE\\]\n +\\[--strict\\] \\[--compare\\] "
+              "\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\]\n +N K1 K2 ACCEPT REJECT \\[--also N "
+              "K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n +kestor-oc \\[--design NAME\\] \\[--max-n M\\] "
+              "\\[--classic\\] \\[--json FILE\\]\n +\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\] "
+              "\\[--strict\\] --batch FILE\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
@@ -226,12 +226,12 @@ TEST(OcCliTest, RunWritesTheSummaryTheCsvAndTheChart) {
   EXPECT_TRUE(contains(run.out, "The plan closes at sample size 53"));
   EXPECT_TRUE(matches(run.out, "alpha = P\\(reject \\| k = 2\\) +0\\.05 +0\\.01333"));
   EXPECT_EQ(run.err, "");
-  // CR LF line ends, and no other: a header and a row for each k = 0..100.
+  // LF line ends, and no CR: a header and a row for each k = 0..100.
   const std::string csv = read_file(dir.in_work("lot.csv")).value_or("");
-  EXPECT_TRUE(csv.starts_with(
-      "k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n0,0,1,0,0,24,0,24\r\n1,0.01,"))
+  EXPECT_TRUE(
+      csv.starts_with("k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\n0,0,1,0,0,24,0,24\n1,0.01,"))
       << escaped(csv.substr(0, 80));
-  EXPECT_EQ(count(csv, "\r\n"), 102u);
+  EXPECT_EQ(count(csv, "\r"), 0u);
   EXPECT_EQ(count(csv, "\n"), 102u);
   const std::string svg = read_file(dir.in_work("lot.svg")).value_or("");
   EXPECT_TRUE(matches(svg, "^<\\?xml[^\n]*\n<svg xmlns=\"http://www\\.w3\\.org/2000/svg\""));

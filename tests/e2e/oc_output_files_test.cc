@@ -77,6 +77,8 @@ TEST(OcOutputFilesTest, OutputThatCannotBeWrittenIsAFailure) {
       {Args{"--json", "/dev/full"} + kLot, "",
        "kestor-oc: cannot write /dev/full: No space left on device\n"},
       {Args{"--json", "-"} + kLot, "/dev/full", full_stdout},
+      {Args{"--plan-steps", "/dev/full"} + kLot, "",
+       "kestor-oc: cannot write /dev/full: No space left on device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " > " + (c.stdout_path.empty() ? "(pipe)" : c.stdout_path));

@@ -31,22 +31,25 @@ function findOnPath(name) {
   return null;
 }
 
-/// The plan CSV file kestor-oc --plan writes with `options` (--design,
-/// --max-n), as its bytes.
-function kestorOcPlanFile(values, options = []) {
+/// The plan CSV file kestor-oc --plan (or `output`, --plan-steps) writes
+/// with `options` (--design, --max-n), as its bytes.
+function kestorOcPlanFile(values, options = [], output = '--plan') {
   const dir = mkdtempSync(path.join(tmpdir(), 'kestor-plan-'));
   const file = path.join(dir, 'plan.csv');
-  execFileSync(kestorOc, [...options, '--plan', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
+  execFileSync(kestorOc, [...options, output, file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
   const bytes = readFileSync(file);
   rmSync(dir, { recursive: true });
   return bytes;
 }
 
-/// kestor-oc's plan with `options`, as [[n, a, r]] with null for none.
-function kestorOcPlan(values, options = []) {
-  const lines = kestorOcPlanFile(values, options).toString('latin1').split(/\r?\n/).filter((l) => l.length);
+/// The rows of a plan CSV file's bytes, as [[n, a, r]] with null for none.
+function planCsvRows(bytes) {
+  const lines = bytes.toString('latin1').split(/\r?\n/).filter((l) => l.length);
   return lines.slice(1).map((l) => l.split(',').map((f) => (f === '' ? null : Number(f))));
 }
+
+/// kestor-oc's plan with `options`, as [[n, a, r]] with null for none.
+const kestorOcPlan = (values, options = []) => planCsvRows(kestorOcPlanFile(values, options));
 
 /// What kestor-oc --compare prints with `options`.
 function kestorOcCompare(values, options = []) {
@@ -269,6 +272,9 @@ async function main() {
             ' sample sizes): the ' + changes.length + ' rows where a number changes, as kestor-oc --design sprt --plan');
       check(/only the sample sizes where a number changes/.test(await page.textContent('#plan-note')),
             'a line says the table lists only those');
+      const stepsFile = kestorOcPlanFile(values, ['--design', 'sprt'], '--plan-steps');
+      check(samePlan((await pagePlan(page)).rows, planCsvRows(stepsFile)),
+            'and they are the rows of the file kestor-oc --design sprt --plan-steps writes');
       // Its plan file, about 3.5 MB, is written by a worker in pieces of a
       // megabyte when it is asked for, and downloads whole.
       const want = kestorOcPlanFile(values, ['--design', 'sprt']);
@@ -638,8 +644,8 @@ async function main() {
     // The downloads are kestor-oc's files.
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-oc')]);
     const csv = readFileSync(await download.path(), 'latin1');
-    check(csv.startsWith('k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\r\n') &&
-          csv.split('\r\n').length === 103, 'the OC table downloads as CSV with one row per k');
+    check(csv.startsWith('k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\n') && !csv.includes('\r') &&
+          csv.split('\n').length === 103, 'the OC table downloads as CSV with one row per k, lines ended by LF');
     {
       const dir = mkdtempSync(path.join(tmpdir(), 'kestor-oc-'));
       execFileSync(kestorOc, ['--compare', '--csv', path.join(dir, 'oc.csv'), '--svg', path.join(dir, 'oc.svg'),
@@ -662,7 +668,7 @@ async function main() {
     await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.5);
     const readout = await page.textContent('#readout');
     const read = /^OC curve at k = (\d+): P\(accept\) = ([01]\.\d{4}), P\(reject\) = [01]\.\d{4}, ASN = (\d+\.\d\d)/.exec(readout);
-    const row = read && csv.split('\r\n')[1 + Number(read[1])].split(',').map(Number);
+    const row = read && csv.split('\n')[1 + Number(read[1])].split(',').map(Number);
     check(read && Number(read[2]) === Number(row[2].toFixed(4)) && Number(read[3]) === Number(row[5].toFixed(2)),
           'the pointer on the OC curve reads the OC table of its k: ' + readout);
 
@@ -675,7 +681,7 @@ async function main() {
     const kinds = layout.map((q) => q.kind);
     check(kinds.join(' ') === 'plan oc asn aoq ati', 'the layout lists the five panels from the top: ' + kinds.join(' '));
     const planRows = new Map(expectedPlan(['100', '2', '10', '0.95', '0.90']).map(([n, a, r]) => [n, [a, r]]));
-    const csvRows = csv.split('\r\n').slice(1).filter((l) => l).map((l) => l.split(',').map(Number));
+    const csvRows = csv.split('\n').slice(1).filter((l) => l).map((l) => l.split(',').map(Number));
     // k, p, p_accept, p_reject, p_undecided, asn, aoq, ati
     const column = { oc: 2, asn: 5, aoq: 6, ati: 7 };
     const at = (s, v) => s.px0 + (v - s.data0) * (s.px1 - s.px0) / (s.data1 - s.data0);
@@ -717,6 +723,72 @@ async function main() {
             'keys reach the ' + q.kind + ' panel, read the OC table at its k and mark its value: ' + got.text);
     }
 
+    // At 1400 pixels the summary stands below both columns, each row of its
+    // tables on one line within the block; the comparison shows kestor-oc's
+    // columns (but the ASN at K2, which J and the ASN at K1 give) with
+    // kestor-oc's figures, its table within its box.
+    {
+      const values = ['100', '2', '10', '0.95', '0.90'];
+      await page.setViewportSize({ width: 1400, height: 960 });
+      await page.goto(pageUrl + query(values));
+      await waitForComparison(page);
+      const printed = kestorOcCompare(values).split('\n');
+      const first = printed.findIndex((l) => l.startsWith('plan '));
+      const tableLines = [printed.find((l) => /^ +nominal +actual$/.test(l)),
+                          ...printed.slice(first, printed.findIndex((l, i) => i > first && l.startsWith('No plan')))];
+      const layout = await page.evaluate((lines) => {
+        const pre = document.getElementById('summary');
+        const text = pre.firstChild;
+        const box = pre.getBoundingClientRect();
+        const right = box.left + pre.clientLeft + pre.clientWidth;
+        const rows = lines.map((line) => {
+          const range = document.createRange();
+          const at = text.data.indexOf(line);
+          range.setStart(text, at);
+          range.setEnd(text, at + line.length);
+          const rects = [...range.getClientRects()];
+          return { found: at >= 0, lines: rects.length, right: Math.max(...rects.map((r) => r.right)) };
+        });
+        const table = document.querySelector('#comparison table');
+        const frame = document.getElementById('comparison');
+        const f = frame.getBoundingClientRect(), t = table.getBoundingClientRect();
+        const charts = document.getElementById('charts').getBoundingClientRect();
+        return {
+          rows, right, summaryTop: box.top, chartsBottom: charts.bottom,
+          tableInside: t.left >= f.left - 0.5 && t.right <= f.right + 0.5 && frame.scrollWidth <= frame.clientWidth,
+          head: [...table.tHead.rows[0].cells].map((c) => c.textContent),
+          body: [...table.tBodies[0].rows].map((tr) => [...tr.cells].map((c) => c.textContent)),
+        };
+      }, tableLines);
+      check(tableLines.length >= 9 && layout.rows.every((r) => r.found && r.lines === 1 && r.right <= layout.right + 0.5),
+            '1400 px: each of the summary\'s ' + tableLines.length + ' table rows stands on one line within the block: ' +
+            JSON.stringify(layout.rows.map((r) => [r.lines, Math.round(r.right)])) + ' against ' + Math.round(layout.right));
+      check(layout.summaryTop >= layout.chartsBottom, '1400 px: the summary stands below the charts, across both columns');
+      const columns = ['plan', 'J', 'ASN at K1', 'largest ASN', 'alpha', 'beta', 'AOQL', 'ATI at K1', 'most n', 'risks'];
+      check(layout.head.join('|') === columns.join('|'), 'the comparison\'s columns: ' + layout.head.join(', '));
+      check(layout.tableInside, '1400 px: the comparison table fits its box');
+      // kestor-oc's rows: the name, then J, ASN at K1 and K2, largest ASN,
+      // alpha, beta, AOQL, ATI at K1 and most n; each page cell is that
+      // figure rounded to the page's digits.
+      const digits = [2, 2, null, 2, 4, 4, 5, 2, 0];
+      const wanted = printed.slice(first + 1, first + 1 + layout.body.length).map((l) => {
+        const fields = l.trim().split(/ +/);
+        return { name: fields.slice(0, fields.length - 9).join(' '), figures: fields.slice(-9).map(Number) };
+      });
+      const same = layout.body.every((cells, i) => {
+        const want = wanted[i];
+        if (!want || (cells[0] === 'this plan' ? 'this' : cells[0]) !== want.name) return false;
+        const shown = cells.slice(1, 9).map(Number);
+        const figures = want.figures.filter((_, j) => digits[j] !== null);
+        const places = digits.filter((d) => d !== null);
+        return shown.every((v, j) => Math.abs(v - figures[j]) <= 0.6 * 10 ** -places[j]);
+      });
+      check(layout.body.length === wanted.length && same,
+            'the comparison\'s figures, largest ASN, AOQL and ATI at K1 among them, are kestor-oc --compare\'s: ' +
+            layout.body.map((c) => c.slice(0, 9).join(' ')).join(' / '));
+      await page.setViewportSize({ width: 1440, height: 960 });
+    }
+
     // Screenshots: a desktop and a phone width.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
@@ -734,6 +806,12 @@ async function main() {
     await page.screenshot({ path: path.join(shotDir, 'phone.png'), fullPage: false });
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth + 1);
     check(!overflow, 'nothing runs wider than a phone screen');
+    const planBox = await page.evaluate(() => {
+      const box = document.querySelector('#table .scroll');
+      const b = box.getBoundingClientRect(), t = document.getElementById('plan').getBoundingClientRect();
+      return { inside: t.right <= b.right + 0.5 && box.scrollWidth <= box.clientWidth, table: t.width, box: box.clientWidth };
+    });
+    check(planBox.inside, '390 px: the plan table (' + planBox.table + ' px) fits its box (' + planBox.box + ' px)');
     check(errors.length === 0, 'no script errors' + (errors.length ? ': ' + errors.join('; ') : ''));
   } finally {
     await context.close();
