@@ -217,6 +217,8 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       {"--csv", "a file name", &command.csv_path},
       {"--svg", "a file name", &command.svg_path},
       {"--plan", "a file name", &command.plan_path},
+      {"--card", "a file name", &command.card_path},
+      {"--record", "a file name, or - for standard input", &command.record_path},
       {"--k", "a list of k", &k_list},
       {"--design", "a design: sprt, calibrated or optimal", &design_text},
       {"--max-n", "a largest sample size: a whole number of at least 2, none or single",
@@ -297,12 +299,15 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
     if (!matched) return error("unknown option " + quoted(arg));
   }
 
-  // Two outputs on one path would leave only the one written last.
-  for (std::size_t a = 0; a < 3; ++a) {
-    for (std::size_t b = a + 1; b < 3; ++b) {
+  // Two outputs on one path would leave only the one written last; an
+  // output on the record would overwrite it before it is read.
+  constexpr std::size_t kOutputs = 4;
+  for (std::size_t a = 0; a < kOutputs; ++a) {
+    for (std::size_t b = a + 1; b <= kOutputs; ++b) {
       const std::string& first = *value_options[a].value;
       const std::string& second = *value_options[b].value;
-      if (!first.empty() && !second.empty() && resolved(first) == resolved(second)) {
+      if (!first.empty() && !second.empty() && second != "-" &&
+          resolved(first) == resolved(second)) {
         return error("options " + std::string(value_options[a].name) + " and " +
                      std::string(value_options[b].name) + " name the same file " +
                      kestor::quoted(second));
@@ -314,7 +319,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   // would overwrite what the program was given.
   struct stat input {};
   if (::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
-    for (std::size_t a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < kOutputs; ++a) {
       const std::string& path = *value_options[a].value;
       struct stat output {};
       if (!path.empty() && ::stat(path.c_str(), &output) == 0 && output.st_dev == input.st_dev &&
@@ -323,6 +328,13 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
                      kestor::quoted(path));
       }
     }
+  }
+
+  // The record prints in place of the summary and sets the status itself.
+  if (!command.record_path.empty() && (command.strict || command.compare)) {
+    return error(std::string("option --record does not go with ") +
+                 (command.strict ? "--strict" : "--compare") +
+                 ": the record prints in place of the summary");
   }
 
   if (values.size() > kValueNames.size()) {
@@ -491,7 +503,8 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 
 std::string usage_text() {
   return "Usage: kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]\n"
-         "                 [--svg FILE] [--plan FILE] [--strict] [--compare]\n"
+         "                 [--svg FILE] [--plan FILE] [--card FILE] [--record FILE]\n"
+         "                 [--strict] [--compare]\n"
          "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
          "\n"
          "Designs the item-by-item sequential sampling plan for a lot of N items, testing\n"
@@ -527,6 +540,14 @@ std::string usage_text() {
          "  --csv FILE   write one row per k: k,p_accept,p_reject,p_undecided,asn,aoq,ati\n"
          "  --svg FILE   write a chart of the plan and its OC, ASN, AOQ and ATI curves\n"
          "  --plan FILE  write the plan: one row n,acceptance,rejection per sample size\n"
+         "  --card FILE  write the plan card to print for the inspector: an HTML page,\n"
+         "               plain text when FILE ends in .txt\n"
+         "  --record FILE\n"
+         "               follow the record of an inspection, one item a line (0, g or ok\n"
+         "               conforming; 1, b or nc nonconforming; blank lines and lines\n"
+         "               starting with # skipped) from FILE, - for standard input:\n"
+         "               prints n, d and the decision after each item instead of the\n"
+         "               summary, and stops reading at the decision\n"
          "  --strict     exit with status 3 when the plan falls short of what was asked\n"
          "  --compare    evaluate the other designs, Wald's binomial plan and the exact\n"
          "               single sampling plan for the same lot and risks, in one table\n"
@@ -542,9 +563,11 @@ std::string usage_text() {
          "A file is written whole or not at all. A long design or evaluation shows its\n"
          "progress on standard error when that is a terminal.\n"
          "\n"
-         "Exit status: 0 on success, 1 when an output cannot be written,\n"
+         "Exit status: 0 on success (with --record, a decision), 1 when an output cannot\n"
+         "be written or the record cannot be read,\n"
          "2 on a usage error (also a --max-n too small for any plan of the design),\n"
-         "3 with --strict when the plan falls short.\n";
+         "3 with --strict when the plan falls short; with --record, 4 when the record\n"
+         "ends undecided, 5 when a line of it is not an item (its number is named).\n";
 }
 
 }  // namespace kestor

@@ -1,6 +1,7 @@
 // The command line of kestor-oc:
 //   kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]
-//             [--svg FILE] [--plan FILE] [--strict] [--compare]
+//             [--svg FILE] [--plan FILE] [--card FILE] [--record FILE]
+//             [--strict] [--compare]
 //             N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
 // the usage errors of the five values, and the notes on standard error about
 // values the corrections changed. Errors and corrections are data; the words
@@ -57,9 +58,13 @@ PlanValues read_plan_values(std::span<const std::string_view> texts, bool classi
 struct OcCommand {
   enum class Action { kRun, kHelp, kVersion, kError };
   Action action = Action::kError;
-  std::string csv_path;              ///< Empty when no CSV file is asked for.
-  std::string svg_path;              ///< Empty when no chart is asked for.
-  std::string plan_path;             ///< Empty when no plan table is asked for.
+  std::string csv_path;   ///< Empty when no CSV file is asked for.
+  std::string svg_path;   ///< Empty when no chart is asked for.
+  std::string plan_path;  ///< Empty when no plan table is asked for.
+  std::string card_path;  ///< Empty when no plan card is asked for.
+  /// --record: the record of an inspection to walk through the plan, "-"
+  /// for standard input; empty when none is given.
+  std::string record_path;
   bool classic = false;              ///< --classic: kestor's 16-bit search.
   bool ks_given = false;             ///< --k: only the lots of `ks` are evaluated.
   std::vector<int32_t> ks;           ///< For --k: rising, each once, all in 0..N.

@@ -21,6 +21,7 @@
 #include "oc/output_file.h"
 #include "oc/plan_csv.h"
 #include "oc/progress_bar.h"
+#include "oc/record.h"
 #include "oc/run.h"
 #include "oc/verdict_text.h"
 #include "text/format.h"
@@ -164,9 +165,14 @@ int main(int argc, char** argv) {
   }
   const LotParameters& params = run.lot.params();
   const Evaluation& evaluation = run.lot.evaluation;
-  std::fputs(summary_text(run.lot, command.design.max_n.kind).c_str(), stdout);
-  std::fputs(("\n" + verdict_text(params, evaluation.verdict)).c_str(), stdout);
-  if (run.comparison) std::fputs(("\n" + comparison_text(params, *run.comparison)).c_str(), stdout);
+  const bool recording = !command.record_path.empty();
+  if (!recording) {
+    std::fputs(summary_text(run.lot, command.design.max_n.kind).c_str(), stdout);
+    std::fputs(("\n" + verdict_text(params, evaluation.verdict)).c_str(), stdout);
+    if (run.comparison) {
+      std::fputs(("\n" + comparison_text(params, *run.comparison)).c_str(), stdout);
+    }
+  }
   std::fflush(stdout);
 
   int status = command.strict && !evaluation.verdict.meets() ? 3 : 0;
@@ -203,6 +209,12 @@ int main(int argc, char** argv) {
       return write_plan_csv(run.lot.design.plan,
                             [&](std::string_view piece) { return file.write(piece); });
     });
+  }
+  if (recording) {
+    // The files are made first: the record may wait on an inspector's typing.
+    const RecordRun record =
+        print_record(command.record_path, params, run.lot.design.plan, evaluation, stdout, stderr);
+    if (status == 0) status = record.status;
   }
   return check_standard_output(status);
 }
