@@ -33,6 +33,7 @@
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
 #include "oc/plan_csv.h"
+#include "oc/record.h"
 #include "oc/run.h"
 #include "oc/verdict_text.h"
 
@@ -256,19 +257,12 @@ enum class SimulatedDecision : int32_t {
   kReject = 2,
   kUndecided = 3,  ///< From the last sample size on, when that decides neither.
 };
+/// The record's walk and the simulation's follow the one rule of
+/// record_state(), whose states these codes are, in its order.
 SimulatedDecision simulated_decision(int32_t n, int32_t d) {
-  const int32_t last = simulated.last_sample_size();
+  static_assert(static_cast<int>(RecordState::kUndecided) == 3);
   if (n < 2) return SimulatedDecision::kDrawOn;
-  if (n > last) return SimulatedDecision::kUndecided;
-  switch (simulated.row(n).decision(d)) {
-    case Decision::kAccept:
-      return SimulatedDecision::kAccept;
-    case Decision::kReject:
-      return SimulatedDecision::kReject;
-    case Decision::kContinue:
-      break;
-  }
-  return n == last ? SimulatedDecision::kUndecided : SimulatedDecision::kDrawOn;
+  return static_cast<SimulatedDecision>(record_state(simulated, n, d));
 }
 
 /// The five fields, the design and the largest sample size read and
