@@ -46,9 +46,11 @@ struct Comparison {
 /// Designs, evaluates and judges the other designs and both plans in use
 /// at the k of this plan's evaluation `self` (`last_sample_size` its largest
 /// judged sample size), which stands first in the table; `bound_j` is the
-/// certificate over all plans.
+/// certificate over all plans, `single` the lot's exact single sampling
+/// plan (exact_single_plan()), whose n every plan's P(more than n items)
+/// is taken at.
 Comparison compare_plans(const LotParameters& params, const Evaluation& self,
-                         int32_t last_sample_size, double bound_j);
+                         int32_t last_sample_size, double bound_j, const SinglePlan& single);
 
 /// The table, a line on each plan in use (and its shortfalls, if any), the
 /// bound, and the one line on what this plan saves at K1; each line ends in
