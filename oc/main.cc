@@ -19,6 +19,7 @@
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
 #include "oc/output_file.h"
+#include "oc/plan_card.h"
 #include "oc/plan_csv.h"
 #include "oc/progress_bar.h"
 #include "oc/record.h"
@@ -208,6 +209,13 @@ int main(int argc, char** argv) {
     make(command.plan_path, [&](OutputFile& file) {
       return write_plan_csv(run.lot.design.plan,
                             [&](std::string_view piece) { return file.write(piece); });
+    });
+  }
+  if (!command.card_path.empty()) {
+    make(command.card_path, [&](OutputFile& file) {
+      const PlanCard card = plan_card(run.lot, command.design.max_n.kind);
+      return file.write(command.card_path.ends_with(".txt") ? plan_card_text(card)
+                                                            : plan_card_html(card));
     });
   }
   if (recording) {
