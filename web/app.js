@@ -545,6 +545,7 @@ function render() {
   comparison.dataset.state = 'working';
   renderTable(r);
   renderChart(r);
+  renderCard(r);
   resetSimulation();
   loadRecord();
   // Lots still being run belong to the plan shown before.
@@ -911,6 +912,19 @@ function describeSimulation() {
   if (sim.decision) status.dataset.decision = sim.decision; else delete status.dataset.decision;
 }
 
+/// The plan card the engine writes, as kestor-oc --card does: what the
+/// browser prints, by the card's own style sheet, in place of the screen.
+function renderCard(r) {
+  let style = $('card-style');
+  if (!style) {
+    style = document.createElement('style');
+    style.id = 'card-style';
+    document.head.appendChild(style);
+  }
+  style.textContent = '@media print {\n' + r.cardStyle + '}\n';
+  $('card').innerHTML = r.card;
+}
+
 // ---------------------------------------------------------------- record
 
 /// Where the browser keeps the record of the plan shown: under its five
@@ -1230,6 +1244,7 @@ function wire() {
     if (event.key === 'g') recordItem(false);
     else if (event.key === 'b') recordItem(true);
   });
+  $('print-card').addEventListener('click', () => window.print());
   $('download-plan').addEventListener('click', downloadPlan);
   $('download-oc').addEventListener('click', downloadOc);
   $('download-svg').addEventListener('click', () =>

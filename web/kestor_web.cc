@@ -1,7 +1,7 @@
 // The page's one door into the engine: the five fields, the design and the
 // largest sample size as typed in, read and corrected as kestor-oc reads and
 // corrects its arguments, the plan designed and evaluated, and the texts
-// kestor-oc writes (summary, chart, CSV files). The comparison with the other
+// kestor-oc writes (summary, chart, CSV files, plan card). The comparison with the other
 // designs and the plans in use, which takes longer than the plan itself on a
 // large lot, comes after it, from compare_last(), so that the page shows the plan
 // first.
@@ -32,6 +32,7 @@
 #include "oc/comparison.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
+#include "oc/plan_card.h"
 #include "oc/plan_csv.h"
 #include "oc/record.h"
 #include "oc/run.h"
@@ -396,6 +397,9 @@ val with_run(const OcCommand& command, val result) {
   const Chart chart = oc_chart(last.run);
   result.set("svg", chart.svg);
   result.set("layout", layout_object(chart.layout));
+  // The plan card that kestor-oc --card writes, which the page prints.
+  result.set("card", plan_card_body(plan_card(lot, last.asked)));
+  result.set("cardStyle", plan_card_style());
   return result;
 }
 

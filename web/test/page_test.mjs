@@ -794,6 +794,60 @@ async function main() {
       await page.click('#record-new');
     }
 
+    // The plan card: kestor-oc --card's page and the page's own print, in
+    // A4 and Letter, each on the pages it lays out (the first with the
+    // steps it holds, one for each further block of steps and one for each
+    // part of the grid), no wider than the paper, and the same card.
+    {
+      const pdfPages = (bytes) => (bytes.toString('latin1').match(/\/Type\s*\/Page(?![s\w])/g) || []).length;
+      const layout = () => page.evaluate(() => {
+        const card = document.querySelector('.card');
+        return { pages: card.querySelectorAll('.columns').length + card.querySelectorAll('.grid').length,
+                 text: card.textContent, wide: card.scrollWidth > card.clientWidth + 1 };
+      });
+      const cards = [
+        [['500', '5', '25', '0.95', '0.90']],
+        [['5000', '50', '250', '0.95', '0.90']],
+        [['2000000', '20000', '100000', '0.95', '0.90']],
+        [['2000000', '20000', '100000', '0.95', '0.90'], 'sprt', 'none'],
+        [['100000', '100', '200', '0.95', '0.90'], 'sprt', 'default'],
+      ];
+      for (const [values, design, maxn] of cards) {
+        const options = designOptions(design, maxn);
+        const named = values.join(' ') + (options.length ? ' ' + options.join(' ') : '');
+        const dir = mkdtempSync(path.join(tmpdir(), 'kestor-card-'));
+        const file = path.join(dir, 'card.html');
+        execFileSync(kestorOc, [...options, '--card', file, ...values], { stdio: 'ignore' });
+        await page.goto(pathToFileURL(file).href);
+        await page.emulateMedia({ media: 'print' });
+        const written = await layout();
+        await page.emulateMedia({ media: null });
+        const judged = !design;  // the three lots the card is judged on
+        if (judged) check(written.pages === 2, named + ': the card and its grid, one page each');
+        check(!written.wide, named + ': the card is no wider than the paper');
+        for (const format of ['A4', 'Letter']) {
+          const printed = pdfPages(await page.pdf({ format }));
+          check(printed === written.pages,
+                named + ': kestor-oc --card prints to ' + printed + ' ' + format + ' pages, the ' + written.pages + ' it lays out');
+        }
+        // The page prints the same card.
+        const want = kestorOcPlan(values, options);
+        await page.goto(pageUrl + query(values, design, maxn));
+        await waitForPlan(page, want[0][0], want[want.length - 1][0]);
+        await page.emulateMedia({ media: 'print' });
+        const shownCard = await layout();
+        const screenHidden = await page.evaluate(() => getComputedStyle(document.querySelector('main')).display === 'none');
+        await page.emulateMedia({ media: null });
+        check(shownCard.text === written.text && screenHidden,
+              named + ': the page prints the card kestor-oc writes, in place of the screen');
+        for (const format of ['A4', 'Letter']) {
+          const printed = pdfPages(await page.pdf({ format }));
+          check(printed === written.pages, named + ': the page prints to ' + printed + ' ' + format + ' pages');
+        }
+        rmSync(dir, { recursive: true });
+      }
+    }
+
     // Screenshots: a desktop and a phone width.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
