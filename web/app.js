@@ -973,7 +973,7 @@ function recordItem(bad) {
   if (!record || !plan || plan.last < 2) return;
   const steps = recordSteps();
   if (steps.length && steps[steps.length - 1].decision) {
-    showRecord('The plan has decided: undo the last item or start a new record to enter more.');
+    showRecord('Undo the last item or start a new record to enter more.');
     return;
   }
   record.items.push(bad);
@@ -1008,8 +1008,8 @@ function outcomeProbability(decision, k) {
   return Number(shown.oc[column][ocIndex(shown, k)].toPrecision(6));
 }
 
-/// Draws the record on the plan chart and tells where it stands, or
-/// `message` when given.
+/// Draws the record on the plan chart and tells where it stands, and
+/// `message` after it when given.
 function showRecord(message) {
   const steps = recordSteps();
   const last = steps[steps.length - 1];
@@ -1032,7 +1032,7 @@ function showRecord(message) {
               ', ' + outcomeProbability(last.decision, p.K2) + ' at k = K2 = ' + p.K2 + '.';
     }
   }
-  status.textContent = message || text;
+  status.textContent = message ? text + ' ' + message : text;
   status.dataset.n = last ? last.n : 0;
   status.dataset.d = last ? last.d : 0;
   if (last && last.decision) status.dataset.decision = last.decision; else delete status.dataset.decision;
