@@ -79,8 +79,8 @@ TEST(OcCliTest, HelpAndVersion) {
   EXPECT_TRUE(matches(help.out,
                       "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
                       "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
-                      "\\[--strict\\] \\[--compare\\]\n +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 "
-                      "ACCEPT REJECT\\]\\.\\.\\.\n"));
+                      "\\[--card FILE\\] \\[--record FILE\\]\n +\\[--strict\\] \\[--compare\\]\n"
+                      " +N K1 K2 ACCEPT REJECT \\[--also N K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");
