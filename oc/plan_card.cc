@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/oc_curve.h"
+#include "oc/markup.h"
 #include "oc/oc_summary.h"
 #include "text/figure.h"
 #include "text/format.h"
@@ -32,29 +33,6 @@ std::string percentile_text(int32_t n) {
 
 std::string probability(double value) { return figure_text(value, 4); }
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 /// The lot and its risks in one sentence.
 std::string lot_sentence(const PlanCard& card) {
   const LotParameters& p = card.params;
@@ -75,9 +53,9 @@ constexpr const char* kRule =
 /// Where the table of steps stops short, and why.
 std::string listed_note(const PlanCard& card) {
   std::string text;
-  if (card.within_999 != kNotReached) {
+  if (card.summary.max_within_999 != kNotReached) {
     text = formatted("99.9 %% of lots are decided within %d items, at the worst k = %d",
-                     {card.within_999, card.within_999_k});
+                     {card.summary.max_within_999, card.summary.max_within_999_k});
     text += card.closing ? "; the rows from there on to the closing row are left out (kestor-oc "
                            "--plan lists every sample size)."
                          : ".";
@@ -116,10 +94,11 @@ std::vector<FigureRow> figure_rows(const PlanCard& card) {
     std::string worst;
     if (level == kLevel99 || level == kLevel999) {
       const bool top = level == kLevel999;
-      const int32_t n = top ? card.within_999 : card.within_99;
+      const int32_t n = top ? card.summary.max_within_999 : card.summary.max_within_99;
       worst = percentile_text(n);
       if (n != kNotReached) {
-        worst += formatted(" (k = %d)", {top ? card.within_999_k : card.within_99_k});
+        worst += formatted(" (k = %d)",
+                           {top ? card.summary.max_within_999_k : card.summary.max_within_99_k});
       }
     }
     rows.push_back({labels[level], percentile_text(a.decided_within[level]),
@@ -155,14 +134,10 @@ PlanCard plan_card(const LotRun& lot, MaxN::Kind asked) {
   card.at_k1 = point_at(lot.evaluation, card.params.K1);
   card.at_k2 = point_at(lot.evaluation, card.params.K2);
   card.single_n = lot.single.n;
-  card.within_999 = card.summary.max_within_999;
-  card.within_999_k = card.summary.max_within_999_k;
-  card.within_99 = card.summary.max_within_99;
-  card.within_99_k = card.summary.max_within_99_k;
   card.last_sample_size = plan.last_sample_size();
-  card.listed_to = card.within_999 == kNotReached
+  card.listed_to = card.summary.max_within_999 == kNotReached
                        ? card.last_sample_size
-                       : std::min(card.within_999, card.last_sample_size);
+                       : std::min(card.summary.max_within_999, card.last_sample_size);
 
   // Each step holds until the next one starts; the last to the plan's end.
   std::optional<CardStep> previous;
@@ -222,20 +197,20 @@ std::string plan_card_body(const PlanCard& card) {
   const LotParameters& p = card.params;
   std::string html = "<article class=\"card\">\n";
   html += formatted("<h1>Plan card: N = %d, K1 = %d, K2 = %d</h1>\n", {p.N, p.K1, p.K2});
-  html += "<p class=\"lot\">" + escaped(lot_sentence(card)) + "</p>\n";
-  if (!card.design.empty()) html += "<p>" + escaped(card.design) + "</p>\n";
-  html += "<p>" + escaped(card.outcome) + "</p>\n";
-  html += "<h2>The rule</h2>\n<p class=\"rule\">" + escaped(kRule) + "</p>\n";
+  html += "<p class=\"lot\">" + markup_escaped(lot_sentence(card)) + "</p>\n";
+  if (!card.design.empty()) html += "<p>" + markup_escaped(card.design) + "</p>\n";
+  html += "<p>" + markup_escaped(card.outcome) + "</p>\n";
+  html += "<h2>The rule</h2>\n<p class=\"rule\">" + markup_escaped(kRule) + "</p>\n";
 
   html += "<h2>The figures</h2>\n<table class=\"figures\"><thead><tr><th scope=\"col\"></th>";
   html += formatted("<th scope=\"col\">k = K1 = %d</th><th scope=\"col\">k = K2 = %d</th>",
                     {p.K1, p.K2});
   html += "<th scope=\"col\">worst k</th></tr></thead><tbody>\n";
   for (const FigureRow& row : figure_rows(card)) {
-    html += "<tr><th scope=\"row\">" + escaped(row.label) + "</th><td>" + row.at_k1 + "</td><td>" +
-            row.at_k2 + "</td><td>" + row.worst + "</td></tr>\n";
+    html += "<tr><th scope=\"row\">" + markup_escaped(row.label) + "</th><td>" + row.at_k1 +
+            "</td><td>" + row.at_k2 + "</td><td>" + row.worst + "</td></tr>\n";
   }
-  html += "</tbody></table>\n<p class=\"note\">" + escaped(figures_note(card)) + "</p>\n";
+  html += "</tbody></table>\n<p class=\"note\">" + markup_escaped(figures_note(card)) + "</p>\n";
 
   // The table of steps: its rows in columns of tables side by side,
   // kStepColumns to a page, the first page's columns shorter.
@@ -275,7 +250,7 @@ std::string plan_card_body(const PlanCard& card) {
     }
     html += "</div>\n";
   }
-  html += "<p class=\"note\">" + escaped(listed_note(card)) + "</p>\n";
+  html += "<p class=\"note\">" + markup_escaped(listed_note(card)) + "</p>\n";
 
   // The grid, a page of its own for each kGridPerPage items.
   for (int32_t first = 1; first <= card.grid_items; first += kGridPerPage) {

@@ -61,16 +61,11 @@ struct PlanCard {
   /// some lot stays undecided with more than 0.1 %.
   int32_t listed_to = 0;
   int32_t last_sample_size = 0;
-  /// The worst k's 99.9th and 99th percentiles and their k; kNotReached
-  /// where no k reaches the level.
-  int32_t within_999 = kNotReached;
-  int32_t within_999_k = 0;
-  int32_t within_99 = kNotReached;
-  int32_t within_99_k = 0;
   /// The items of the grid: listed_to rounded up to a whole row, at most
   /// kGridPages pages of it.
   int32_t grid_items = 0;
-  /// The evaluation at K1 and K2, and the summary.
+  /// The evaluation at K1 and K2, and the summary, whose largest 99th and
+  /// 99.9th percentiles over k are those of the worst k.
   OcPoint at_k1;
   OcPoint at_k2;
   OcSummary summary;
