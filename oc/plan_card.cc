@@ -312,9 +312,9 @@ std::string plan_card_text(const PlanCard& card) {
   text += listed_note(card) + "\n\nTHE FIGURES\n";
   const std::string k1 = formatted("k = K1 = %d", {p.K1});
   const std::string k2 = formatted("k = K2 = %d", {p.K2});
-  text += formatted("%-24s%16s%16s  %s\n", {"", k1.c_str(), k2.c_str(), "worst k"});
+  text += formatted("%-24s%18s%18s  %s\n", {"", k1.c_str(), k2.c_str(), "worst k"});
   for (const FigureRow& row : figure_rows(card)) {
-    text += formatted("%-24s%16s%16s  %s",
+    text += formatted("%-24s%18s%18s  %s",
                       {row.label.c_str(), row.at_k1.c_str(), row.at_k2.c_str(), row.worst.c_str()});
     while (text.back() == ' ') text.pop_back();
     text += "\n";
