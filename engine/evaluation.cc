@@ -176,6 +176,18 @@ OcSummary summarize_oc(const LotParameters& params, std::span<const OcPoint> poi
   };
   first_largest(&OcPoint::asn, s.max_asn, s.max_asn_k);
   first_largest(&OcPoint::aoq, s.aoql, s.aoql_k);
+  first_largest(&OcPoint::p_beyond, s.max_beyond, s.max_beyond_k);
+  // Sample sizes are whole numbers: the first k of the largest is exact.
+  for (const OcPoint& point : points) {
+    if (point.decided_within[kLevel99] > s.max_within_99) {
+      s.max_within_99 = point.decided_within[kLevel99];
+      s.max_within_99_k = point.k;
+    }
+    if (point.decided_within[kLevel999] > s.max_within_999) {
+      s.max_within_999 = point.decided_within[kLevel999];
+      s.max_within_999_k = point.k;
+    }
+  }
   for (const OcPoint& point : points) {
     if (point.cut_at == 0) continue;
     ++s.cut_lots;
@@ -215,8 +227,9 @@ void refine_largest(Evaluation& evaluation, const SamplingPlan& plan, unsigned t
 
 Evaluation evaluate_plan(const LotParameters& params, const SamplingPlan& plan,
                          std::span<const int32_t> ks, unsigned threads,
-                         const EvaluationProgress& progress) {
-  return judged(params, plan.last_sample_size(), evaluate_oc(plan, ks, threads, progress));
+                         const EvaluationProgress& progress, int32_t single_n) {
+  return judged(params, plan.last_sample_size(),
+                evaluate_oc(plan, ks, threads, progress, single_n));
 }
 
 }  // namespace kestor

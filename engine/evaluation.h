@@ -59,6 +59,17 @@ struct OcSummary {
   /// and the largest probability left undecided so (counted as undecided).
   std::size_t cut_lots = 0;
   double cut_mass = 0.0;
+  /// The largest 99th and 99.9th percentiles of the sample number
+  /// (OcPoint::decided_within) over the k evaluated, none refined, each at
+  /// the smallest k that has it; kNotReached where no k reaches the level.
+  int32_t max_within_99 = kNotReached;
+  int32_t max_within_99_k = 0;
+  int32_t max_within_999 = kNotReached;
+  int32_t max_within_999_k = 0;
+  /// The largest P(more than the single plan's n items) over the k
+  /// evaluated, at the smallest k that reaches it to the rounding.
+  double max_beyond = 0.0;
+  int32_t max_beyond_k = 0;
 };
 
 /// REQUIRES: the points' k rise strictly and include K1 and K2.
@@ -105,10 +116,12 @@ void refine_largest(OcSummary& summary, std::span<const OcPoint> grid, int32_t l
 /// The same for the evaluation of `plan`, on `threads` threads.
 void refine_largest(Evaluation& evaluation, const SamplingPlan& plan, unsigned threads = 0);
 
-/// Evaluates `plan` at each k of `ks` and judges it.
+/// Evaluates `plan` at each k of `ks` and judges it; each point's p_beyond
+/// is P(more than `single_n` items), the single sampling plan's n, for a
+/// `single_n` > 0.
 /// REQUIRES: the ks rise strictly, lie in 0..N and include K1 and K2.
 Evaluation evaluate_plan(const LotParameters& params, const SamplingPlan& plan,
                          std::span<const int32_t> ks, unsigned threads = 0,
-                         const EvaluationProgress& progress = {});
+                         const EvaluationProgress& progress = {}, int32_t single_n = 0);
 
 }  // namespace kestor

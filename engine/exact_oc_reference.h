@@ -18,6 +18,8 @@ struct ExactOc {
   mpq_class items_accepted, items_rejected;  ///< E[n on acceptance], E[n on rejection]
   mpq_class outgoing;                        ///< E[k - d on acceptance]
   mpq_class asn;
+  /// decided_at[n]: P(accept or reject at sample size n), for n = 0..last.
+  std::vector<mpq_class> decided_at;
 };
 
 inline ExactOc exact_oc(const SamplingPlan& plan, int k) {
@@ -25,6 +27,7 @@ inline ExactOc exact_oc(const SamplingPlan& plan, int k) {
   const int last = plan.last_sample_size();
   std::vector<mpq_class> open(1, mpq_class(1));
   ExactOc r;
+  r.decided_at.assign(static_cast<std::size_t>(last) + 1, mpq_class(0));
   for (int n = 0; n < last; ++n) {
     std::vector<mpq_class> next(n + 2);
     for (int d = 0; d <= n; ++d) {
@@ -43,10 +46,12 @@ inline ExactOc exact_oc(const SamplingPlan& plan, int k) {
           r.accept += next[d];
           r.items_accepted += next[d] * size;
           r.outgoing += next[d] * (k - d);
+          r.decided_at[size] += next[d];
           next[d] = 0;
         } else if (step.rejection && d >= *step.rejection) {
           r.reject += next[d];
           r.items_rejected += next[d] * size;
+          r.decided_at[size] += next[d];
           next[d] = 0;
         }
       }

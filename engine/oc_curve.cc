@@ -23,6 +23,7 @@
 #include "engine/oc_curve.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -48,6 +49,8 @@ OcPoint oc_point(const LotOutcome& outcome, int64_t lot_size, int32_t last_sampl
   point.ati = outcome.accept_items + (outcome.reject + outcome.undecided) * N;
   point.cut_at = outcome.cut_at;
   point.cut_mass = outcome.cut_mass;
+  point.decided_within = outcome.decided_within;
+  point.p_beyond = outcome.p_beyond;
   return point;
 }
 
@@ -353,7 +356,7 @@ Move take_run(const double* p, int64_t lo, int64_t hi, int64_t n, int64_t m, int
 }  // namespace
 
 OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace,
-                     int64_t shortcuts_above) {
+                     int64_t shortcuts_above, int32_t beyond_n) {
   const int64_t N = plan.lot_size();
   const int32_t last = plan.last_sample_size();
   auto room = [](std::vector<double>& buffer, int64_t width) {
@@ -383,12 +386,38 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   int32_t cut_at = 0;
   double cut_mass = 0.0;
 
-  // The undecided probability after sample size `size`; below the cut the
-  // walk ends there.
-  auto cut = [&](int64_t size) {
+  // The distribution of the sample number, gathered as the walk goes: the
+  // next level of kDecidedLevels that the probability decided so far has yet
+  // to reach, and the undecided probability after `watch`, the sample size
+  // beyond_n where that is short of the plan's last (past the last no run
+  // goes on). A move over a run of sample sizes never ends past `watch`,
+  // and is not taken where it would reach the next level (which of its
+  // sample sizes reaches it the move cannot tell): it is tried again on
+  // half as many sample sizes, and below the length a move is worth the
+  // sample sizes are walked draw by draw, so each level is met at the
+  // sample size of a draw.
+  std::array<int32_t, kDecidedLevels.size()> within = {kNotReached, kNotReached, kNotReached,
+                                                       kNotReached};
+  std::size_t level = 0;
+  const int64_t watch = beyond_n > 0 && beyond_n < last ? beyond_n : -1;
+  double beyond = -1.0;  // not yet known
+  auto reached = [&](int64_t size) {
+    for (; level < within.size() && reaches_level(accept + reject, kDecidedLevels[level]);
+         ++level) {
+      within[level] = static_cast<int32_t>(size);
+    }
+  };
+  auto open_mass = [&] {
     const double* p = now - base;
     double mass = 0.0;
     for (int64_t d = lo; d <= hi; ++d) mass += p[d];
+    return mass;
+  };
+
+  // The undecided probability after sample size `size`; below the cut the
+  // walk ends there.
+  auto cut = [&](int64_t size) {
+    const double mass = open_mass();
     if (mass >= kUndecidedCut) return false;
     cut_at = static_cast<int32_t>(size);
     cut_mass = mass;
@@ -401,17 +430,35 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   const std::vector<PlanRow>& steps = plan.steps();
   std::size_t run = 0;                    // the step of the sample size after the last judged
   std::size_t failed_run = steps.size();  // a run no move could take
+  // The most sample sizes a move may take before the next level is met, and
+  // the sample size up to which the walk goes draw by draw to meet it.
+  int64_t move_cap = std::numeric_limits<int64_t>::max();
+  int64_t walk_to = 0;
   PlanCursor cursor(plan);
   for (int64_t n = 0; n < last && live;) {
-    if (shortcuts && n >= 2) {
+    if (n == watch) beyond = open_mass();
+    if (shortcuts && n >= 2 && n >= walk_to) {
       // The run of sample sizes n + 1.. with the numbers of n: the open
       // counts already lie between them.
       while (run + 1 < steps.size() && steps[run + 1].n <= n + 1) ++run;
       if (steps[run].n <= n && run != failed_run) {
         const int64_t run_end = run + 1 < steps.size() ? steps[run + 1].n - 1 : last;
-        const Move move = take_run(now - base, lo, hi, n, run_end - n, N, k,
-                                   steps[run].rejects_from(), workspace, workspace.after);
-        if (move.m > 0) {
+        int64_t wanted = std::min(run_end - n, move_cap);
+        if (n < watch) wanted = std::min(wanted, watch - n);
+        const Move move = take_run(now - base, lo, hi, n, wanted, N, k, steps[run].rejects_from(),
+                                   workspace, workspace.after);
+        if (move.m > 0 && level < kDecidedLevels.size() &&
+            reaches_level(accept + reject + move.rejected, kDecidedLevels[level])) {
+          // The move would reach the next level: not taken, tried on half.
+          move_cap = move.m / 2;
+          continue;
+        }
+        if (move.m == 0 && wanted < run_end - n) {
+          // Too short a move to be worth it, or one that could not be taken:
+          // the sample sizes it was held to are walked draw by draw, and the
+          // rest of the run is tried again after them.
+          walk_to = n + wanted;
+        } else if (move.m > 0) {
           ++workspace.moves;
           now = workspace.after.data();
           std::swap(workspace.before, workspace.after);
@@ -426,10 +473,11 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
           live = lo <= hi;
           if (live && cut(n)) live = false;
           continue;
+        } else {
+          // The rest of the run is walked draw by draw: a shorter move would
+          // not be taken either.
+          failed_run = run;
         }
-        // The rest of the run is walked draw by draw: a shorter move would
-        // not be taken either.
-        failed_run = run;
       }
     }
     // Draw item n + 1 out of the `left` items, of which k - d are
@@ -469,6 +517,10 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
     reject += rejected;
     accept_items += accepted * static_cast<double>(size);
     reject_items += rejected * static_cast<double>(size);
+    if (level < within.size() && reaches_level(accept + reject, kDecidedLevels[level])) {
+      reached(size);
+      move_cap = std::numeric_limits<int64_t>::max();
+    }
     lo = std::max(lo, accept_hi + 1);
     hi = std::min(hi, reject_lo - 1);
     // States whose probability has run down to exactly 0 (it underflows
@@ -481,10 +533,19 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   }
 
   double undecided = 0.0;
-  if (live) {
-    const double* p = now - base;
-    for (int64_t d = lo; d <= hi; ++d) undecided += p[d];
+  if (live) undecided = open_mass();
+  // Undecided runs, those left below the cut among them, end at the last
+  // sample size.
+  if (undecided + cut_mass > 0.0) {
+    for (; level < within.size() &&
+           reaches_level(accept + reject + undecided + cut_mass, kDecidedLevels[level]);
+         ++level) {
+      within[level] = last;
+    }
   }
+  // A walk that ended before `watch`, every run decided or below the cut,
+  // leaves only the cut's probability to go on, to the last sample size.
+  if (watch > 0 && beyond < 0.0) beyond = cut_mass;
   LotOutcome outcome;
   outcome.k = k;
   outcome.accept = accept;
@@ -495,11 +556,14 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   outcome.accept_outgoing = accept_outgoing;
   outcome.cut_at = cut_at;
   outcome.cut_mass = cut_mass;
+  outcome.decided_within = within;
+  outcome.p_beyond = watch > 0 ? beyond : 0.0;
   return oc_point(outcome, N, last);
 }
 
 std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32_t> ks,
-                                 unsigned threads, const EvaluationProgress& progress) {
+                                 unsigned threads, const EvaluationProgress& progress,
+                                 int32_t beyond_n) {
   const std::size_t lots = ks.size();
   std::vector<OcPoint> points(lots);
   // Lots are handed out one at a time from a shared counter: the cost per
@@ -525,7 +589,7 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32
       for (std::size_t block = next_block++; block < blocks && !failed; block = next_block++) {
         const std::size_t end = std::min(lots, (block + 1) * kBlock);
         for (std::size_t i = block * kBlock; i < end; ++i) {
-          points[i] = evaluate_lot(plan, ks[i], workspace);
+          points[i] = evaluate_lot(plan, ks[i], workspace, kShortcutsAbove, beyond_n);
         }
         done += end - block * kBlock;
         // Only the calling thread reports, so the callback needs no lock.

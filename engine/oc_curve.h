@@ -29,6 +29,7 @@
 // dropped.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,25 @@
 #include "engine/plan.h"
 
 namespace kestor {
+
+/// The shares of lots whose sample number an evaluation gathers: the sample
+/// size by which half of the lots, 90 %, 99 % and 99.9 % are decided.
+inline constexpr std::array<double, 4> kDecidedLevels = {0.5, 0.9, 0.99, 0.999};
+/// Indices into kDecidedLevels.
+inline constexpr std::size_t kLevel50 = 0, kLevel90 = 1, kLevel99 = 2, kLevel999 = 3;
+/// A percentile of the sample number that the lot's probability does not
+/// reach within the plan.
+inline constexpr int32_t kNotReached = -1;
+/// How far below a level a cumulative probability may lie and still reach
+/// it: the rounding of the evaluation, which works a probability that is
+/// exactly the level (a tie) out a few units of the last place either side.
+inline constexpr double kLevelTolerance = 1e-10;
+
+/// True iff `cumulative` reaches `level`: cumulative >= level (1 -
+/// kLevelTolerance).
+inline bool reaches_level(double cumulative, double level) {
+  return cumulative >= level * (1.0 - kLevelTolerance);
+}
 
 /// What the plan does with a lot holding k nonconforming items.
 struct OcPoint {
@@ -65,6 +85,17 @@ struct OcPoint {
   int32_t cut_at = 0;
   /// The probability left undecided there, part of p_undecided.
   double cut_mass = 0.0;
+  /// The percentiles of the sample number at kDecidedLevels: the least n by
+  /// which the lot is decided with probability reaching the level
+  /// (reaches_level()), an undecided run counting the last sample size, as
+  /// the ASN does; kNotReached where the probability falls short of the level
+  /// even there.
+  std::array<int32_t, kDecidedLevels.size()> decided_within = {kNotReached, kNotReached,
+                                                               kNotReached, kNotReached};
+  /// P(more than `beyond_n` items are inspected), for the sample size
+  /// `beyond_n` the evaluation was asked to watch (the single sampling plan's
+  /// n); 0 when it watched none.
+  double p_beyond = 0.0;
 };
 
 /// The undecided probability below which a long walk stops.
@@ -86,6 +117,10 @@ struct LotOutcome {
   double accept_outgoing = 0.0;  ///< E[k - d on acceptance].
   int32_t cut_at = 0;            ///< As OcPoint::cut_at.
   double cut_mass = 0.0;         ///< As OcPoint::cut_mass, part of `undecided`.
+  /// As OcPoint::decided_within and OcPoint::p_beyond.
+  std::array<int32_t, kDecidedLevels.size()> decided_within = {kNotReached, kNotReached,
+                                                               kNotReached, kNotReached};
+  double p_beyond = 0.0;
 };
 
 /// The OcPoint of `outcome` for a lot of `lot_size` items under a plan whose
@@ -118,17 +153,20 @@ using EvaluationProgress = std::function<void(std::size_t done, std::size_t tota
 
 /// Evaluates the plan for a lot holding `k` nonconforming items, with the
 /// shortcuts iff the lot has more than `shortcuts_above` items
-/// (kShortcutsAbove unless a test moves it).
+/// (kShortcutsAbove unless a test moves it), and P(more than `beyond_n`
+/// items) for a `beyond_n` > 0.
 /// REQUIRES: 0 <= k <= plan.lot_size(), plan.last_sample_size() <= plan.lot_size().
 OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace,
-                     int64_t shortcuts_above = kShortcutsAbove);
+                     int64_t shortcuts_above = kShortcutsAbove, int32_t beyond_n = 0);
 
 /// Evaluates the plan for each k of `ks`; element i belongs to ks[i]. The
 /// lots are shared out over `threads` threads (0: one per core); the result
-/// does not depend on how many.
+/// does not depend on how many. Each point's p_beyond is P(more than
+/// `beyond_n` items), for a `beyond_n` > 0.
 /// REQUIRES: each k in 0..plan.lot_size().
 std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32_t> ks,
-                                 unsigned threads = 0, const EvaluationProgress& progress = {});
+                                 unsigned threads = 0, const EvaluationProgress& progress = {},
+                                 int32_t beyond_n = 0);
 
 /// Evaluates the plan for every k from 0 to N; element k belongs to k.
 std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, unsigned threads = 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "engine/classic_design.h"
 #include "engine/exact_oc_reference.h"
+#include "engine/single_plan.h"
 #include "tests/support/test_support.h"
 
 namespace kestor {
@@ -248,7 +250,10 @@ TEST(OcCurveTest, MatchesEveryArrangementOfTinyLots) {
   }
 }
 
-TEST(OcCurveTest, MatchesTheExactRecursionInRationals) {
+/// The plans checked against exact rationals: the engine's (closing; alpha
+/// 0; running to the lot's end with lots undecided; a narrow band) and
+/// random ones that close or not.
+std::vector<SamplingPlan> rational_check_plans() {
   std::mt19937 rng(77);
   std::vector<SamplingPlan> plans = {
       design_classic_plan(plan_parameters(100, 2, 10, 0.95, 0.90)).plan,    // closes at 53
@@ -258,7 +263,11 @@ TEST(OcCurveTest, MatchesTheExactRecursionInRationals) {
   };
   for (const int N : {30, 60}) plans.push_back(random_plan(N, N, false, rng));
   plans.push_back(random_plan(45, 30, true, rng));
-  for (const SamplingPlan& plan : plans) {
+  return plans;
+}
+
+TEST(OcCurveTest, MatchesTheExactRecursionInRationals) {
+  for (const SamplingPlan& plan : rational_check_plans()) {
     SCOPED_TRACE(::testing::Message()
                  << "N " << plan.lot_size() << ", last " << plan.last_sample_size());
     const std::vector<OcPoint> got = evaluate_oc(plan, 2);
@@ -528,6 +537,152 @@ TEST(OcCurveTest, WalkStopsBelowTheCutAndCountsTheRestAsUndecided) {
   EXPECT_EQ(plain.cut_at, 0);
   EXPECT_EQ(plain.cut_mass, 0.0);
   EXPECT_EQ(plain.p_undecided, 0.0);
+}
+
+/// The exact percentiles of the sample number and P(more than `beyond_n`
+/// items) of a plan at one lot, from the exact recursion's probability of a
+/// decision at each sample size: the least n whose cumulative probability
+/// reaches the level (within kLevelTolerance, as documented), the undecided
+/// runs counting the last sample size.
+struct ExactSampleNumber {
+  std::array<int32_t, kDecidedLevels.size()> within;
+  mpq_class beyond;  ///< 0 unless 0 < beyond_n < the last sample size.
+};
+
+ExactSampleNumber exact_sample_number(const SamplingPlan& plan, int k, int beyond_n) {
+  const testing::ExactOc exact = testing::exact_oc(plan, k);
+  const int last = plan.last_sample_size();
+  const mpq_class levels[] = {mpq_class(1, 2), mpq_class(9, 10), mpq_class(99, 100),
+                              mpq_class(999, 1000)};
+  ExactSampleNumber r;
+  r.within.fill(kNotReached);
+  mpq_class cumulative;
+  for (int n = 0; n <= last; ++n) {
+    cumulative += exact.decided_at[static_cast<std::size_t>(n)];
+    if (n == last) cumulative += exact.undecided;
+    if (n == beyond_n && n < last) r.beyond = 1 - cumulative;
+    for (std::size_t i = 0; i < r.within.size(); ++i) {
+      if (r.within[i] == kNotReached &&
+          cumulative >= levels[i] * (1 - mpq_class(kLevelTolerance))) {
+        r.within[i] = n;
+      }
+    }
+  }
+  return r;
+}
+
+void expect_sample_number(const OcPoint& got, const ExactSampleNumber& want) {
+  for (std::size_t i = 0; i < want.within.size(); ++i) {
+    EXPECT_EQ(got.decided_within[i], want.within[i]) << "level " << kDecidedLevels[i];
+  }
+  const double beyond = want.beyond.get_d();
+  EXPECT_NEAR(got.p_beyond, beyond, 1e-12 * beyond + 1e-300);
+}
+
+TEST(SampleNumberTest, PercentilesAndTheTailMatchExactRationals) {
+  // At every k, P(more than n items) asked at a sample size well inside
+  // each plan.
+  const std::vector<SamplingPlan> plans = rational_check_plans();
+  for (const SamplingPlan& plan : plans) {
+    const int last = plan.last_sample_size();
+    const int beyond_n = std::max(1, last / 3);
+    SCOPED_TRACE(::testing::Message() << "N " << plan.lot_size() << ", last " << last);
+    const std::vector<int32_t> ks = [&] {
+      std::vector<int32_t> all(static_cast<std::size_t>(plan.lot_size()) + 1);
+      for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int32_t>(k);
+      return all;
+    }();
+    const std::vector<OcPoint> got = evaluate_oc(plan, ks, 2, {}, beyond_n);
+    for (int k = 0; k <= plan.lot_size(); ++k) {
+      SCOPED_TRACE(k);
+      expect_sample_number(got[static_cast<std::size_t>(k)],
+                           exact_sample_number(plan, k, beyond_n));
+    }
+  }
+  // Beyond the last sample size, or with none asked, no run goes on.
+  OcWorkspace workspace;
+  EXPECT_EQ(evaluate_lot(plans[2], 5, workspace, kShortcutsAbove, 50).p_beyond, 0.0);
+  EXPECT_EQ(evaluate_lot(plans[2], 5, workspace).p_beyond, 0.0);
+}
+
+TEST(SampleNumberTest, MovesStopShortOfEachLevelAndOfTheWatchedSize) {
+  // With the shortcuts on, a move over a run of sample sizes would step over
+  // the sample size where a level is reached, or over the one watched:
+  // each is still met exactly, and the figures the moves give stay those
+  // of the exact recursion.
+  std::mt19937 rng(9001);
+  for (const int32_t N : {500, 1200}) {
+    for (int trial = 0; trial < 3; ++trial) {
+      const int32_t last = std::uniform_int_distribution<int32_t>(N / 2, N)(rng);
+      const SamplingPlan plan = long_run_plan(N, last, trial != 1, rng);
+      const int beyond_n = last / 2 + 7;
+      SCOPED_TRACE(::testing::Message() << "N " << N << ", last " << last);
+      std::size_t moves = 0;
+      OcWorkspace workspace;
+      for (const int32_t k : {1, 3, N / 20, N / 10, N / 4, N / 2}) {
+        SCOPED_TRACE(k);
+        const OcPoint got = evaluate_lot(plan, k, workspace, 0, beyond_n);
+        moves += workspace.moves;
+        if (got.cut_at > 0 && got.cut_at <= beyond_n) {
+          // Stopped below the cut before the watched size: what is left
+          // counts as going on.
+          EXPECT_EQ(got.p_beyond, got.cut_mass);
+          OcPoint rest = got;
+          rest.p_beyond = 0.0;
+          ExactSampleNumber want = exact_sample_number(plan, k, beyond_n);
+          want.beyond = 0;
+          expect_sample_number(rest, want);
+        } else {
+          expect_sample_number(got, exact_sample_number(plan, k, beyond_n));
+        }
+        expect_close(got, exact_recursion(plan, k, got.cut_at), 1e-12);
+      }
+      EXPECT_GT(moves, 0u);
+    }
+  }
+}
+
+TEST(SampleNumberTest, ACumulativeProbabilityEqualToTheLevelReachesIt) {
+  // Exactly a level in rationals, a unit or two of the last place below it
+  // in doubles: at N = 9, k = 3 the sample size 2 accepts d = 0 and rejects
+  // d = 2, decided with probability 30/72 + 6/72 = 1/2; at N = 30, k = 1
+  // sample size 3 accepts d = 0, with probability 27/30 = 9/10.
+  struct Case {
+    int32_t N, k, at;
+    PlanRow row;
+    std::size_t level;
+  };
+  for (const Case& c : {Case{9, 3, 2, {0, 0, 2}, kLevel50}, Case{30, 1, 3, {0, 0, 2}, kLevel90}}) {
+    SCOPED_TRACE(c.N);
+    SamplingPlan plan(c.N);
+    if (c.at > 2) plan.append_through(c.at - 1, PlanRow{});
+    plan.append(c.row);
+    OcWorkspace workspace;
+    // The plan ended there: what it decides falls short of the level in
+    // doubles.
+    const OcPoint there = evaluate_lot(plan, c.k, workspace);
+    EXPECT_LT(there.p_accept + there.p_reject, kDecidedLevels[c.level]);
+    plan.append({0, c.at, c.at + 1});
+    const OcPoint got = evaluate_lot(plan, c.k, workspace);
+    EXPECT_EQ(got.decided_within[c.level], c.at);
+    EXPECT_EQ(got.decided_within[kLevel999], c.at + 1);
+  }
+  const double level = kDecidedLevels[kLevel50];
+  EXPECT_TRUE(reaches_level(std::nextafter(level, 0.0), level));
+  EXPECT_TRUE(reaches_level(level * (1.0 - 0.5 * kLevelTolerance), level));
+  EXPECT_FALSE(reaches_level(level * (1.0 - 2.0 * kLevelTolerance), level));
+}
+
+TEST(SampleNumberTest, ALotNeverInspectedIsDecidedAtNoItem) {
+  // A plan that judges no sample size leaves every lot undecided with no
+  // item inspected; the single plan inspects its n items in every lot.
+  OcWorkspace workspace;
+  const OcPoint none = evaluate_lot(SamplingPlan(4), 3, workspace);
+  EXPECT_EQ(none.decided_within, (std::array<int32_t, 4>{0, 0, 0, 0}));
+  for (const OcPoint& p : evaluate_single_plan(50, {12, 1}, std::vector<int32_t>{0, 7, 50})) {
+    EXPECT_EQ(p.decided_within, (std::array<int32_t, 4>{12, 12, 12, 12}));
+    EXPECT_EQ(p.p_beyond, 0.0);
+  }
 }
 
 }  // namespace

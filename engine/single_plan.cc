@@ -104,6 +104,7 @@ std::vector<OcPoint> evaluate_single_plan(int32_t lot_size, const SinglePlan& si
     outcome.decided_items = n;
     outcome.accept_items = n * accept;
     outcome.accept_outgoing = std::max(0.0, k * accept - accepted_count);
+    outcome.decided_within.fill(n);
     points[i] = oc_point(outcome, N, n);
   }
   return points;

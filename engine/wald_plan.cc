@@ -57,7 +57,8 @@ SamplingPlan wald_plan(const WaldLines& lines, int32_t lot_size, int32_t last) {
 }
 
 std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size,
-                                        std::span<const int32_t> ks, unsigned threads) {
+                                        std::span<const int32_t> ks, unsigned threads,
+                                        int32_t beyond_n) {
   // A lot still open at the last sample size built is undecided there. When
   // that chance has underflowed to exactly 0 for every lot, or the lot's walk
   // stopped below the cut before the end, the sample sizes beyond it would
@@ -67,10 +68,13 @@ std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size
     const SamplingPlan plan = wald_plan(lines, lot_size, last);
     std::vector<OcPoint> points;
     if (ks.empty()) {
-      points = evaluate_oc(plan, threads);
+      std::vector<int32_t> every(static_cast<std::size_t>(lot_size) + 1);
+      for (std::size_t k = 0; k < every.size(); ++k) every[k] = static_cast<int32_t>(k);
+      points = evaluate_oc(plan, every, threads, {}, beyond_n);
     } else {
       OcWorkspace workspace;
-      for (const int32_t k : ks) points.push_back(evaluate_lot(plan, k, workspace));
+      for (const int32_t k : ks)
+        points.push_back(evaluate_lot(plan, k, workspace, kShortcutsAbove, beyond_n));
     }
     const bool settled = std::all_of(points.begin(), points.end(), [](const OcPoint& p) {
       return p.p_undecided == 0.0 || p.cut_at > 0;

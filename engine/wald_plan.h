@@ -63,8 +63,10 @@ SamplingPlan wald_plan(const WaldLines& lines, int32_t lot_size, int32_t last);
 /// or for every k = 0..N when `ks` is empty (element k belongs to k),
 /// truncated at N: the plan is built only as far as some lot can still be
 /// open with a probability a double holds, since the sample sizes past that
-/// change no figure. REQUIRES: lines defined, each k in 0..lot_size.
+/// change no figure. Each point's p_beyond is P(more than `beyond_n` items),
+/// for a `beyond_n` > 0. REQUIRES: lines defined, each k in 0..lot_size.
 std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size,
-                                        std::span<const int32_t> ks = {}, unsigned threads = 0);
+                                        std::span<const int32_t> ks = {}, unsigned threads = 0,
+                                        int32_t beyond_n = 0);
 
 }  // namespace kestor

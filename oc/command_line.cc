@@ -427,6 +427,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       value_options.end(),
       {
           {"--batch", "a file name", &command.batch_path},
+          {"--record", "a file name, or - for standard input", &command.record_path},
           {"--k", "a list of k", &k_list},
           {"--design", "a design: sprt, calibrated or optimal", &design_text},
           {"--max-n", "a largest sample size: a whole number of at least 2, none or single",
@@ -550,6 +551,11 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
       return error("option " + std::string(files[a].name) + " names the batch file " +
                    kestor::quoted(*files[a].path));
     }
+    if (!command.record_path.empty() && command.record_path != kStandardStream &&
+        resolved(*files[a].path) == resolved(command.record_path)) {
+      return error("option " + std::string(files[a].name) + " names the record's file " +
+                   kestor::quoted(*files[a].path));
+    }
   }
 
   // An output on the program's own standard input, where that is a file,
@@ -562,6 +568,22 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
           output.st_ino == input.st_ino) {
         return error("option " + std::string(file.name) + " names the standard input " +
                      kestor::quoted(*file.path));
+      }
+    }
+  }
+
+  // The record prints in place of the summary and sets the status itself.
+  if (!command.record_path.empty()) {
+    const std::pair<bool, std::string_view> alone[] = {
+        {command.strict, "--strict"},
+        {command.compare, "--compare"},
+        {command.json_path == kStandardStream, "--json -"},
+        {!command.batch_path.empty(), "--batch"},
+    };
+    for (const auto& [given, name] : alone) {
+      if (given) {
+        return error("option --record does not go with " + std::string(name) +
+                     ": the record prints in place of the summary");
       }
     }
   }
@@ -597,6 +619,7 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
         {!command.svg_path.empty(), "--svg"},
         {!command.plan_path.empty(), "--plan"},
         {!command.plan_steps_path.empty(), "--plan-steps"},
+        {!command.card_path.empty(), "--card"},
         {command.compare, "--compare"},
     };
     for (const auto& [given, name] : alone) {
@@ -817,7 +840,8 @@ std::vector<std::string> correction_notes(const OcCommand& command,
 std::string usage_text() {
   return "Usage: kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]\n"
          "                 [--svg FILE] [--plan FILE] [--plan-steps FILE] [--json FILE]\n"
-         "                 [--strict] [--compare] [--p1 P --p2 P] [--alpha A --beta B]\n"
+         "                 [--card FILE] [--record FILE] [--strict] [--compare]\n"
+         "                 [--p1 P --p2 P] [--alpha A --beta B]\n"
          "                 N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...\n"
          "       kestor-oc [--design NAME] [--max-n M] [--classic] [--json FILE]\n"
          "                 [--p1 P --p2 P] [--alpha A --beta B] [--strict] --batch FILE\n"
@@ -884,6 +908,14 @@ std::string usage_text() {
          "               skipped; one CSV row per lot on standard output, or one JSON\n"
          "               object a line with --json; a line that does not read is\n"
          "               reported with its number and the others go on\n"
+         "  --card FILE  write the plan card to print for the inspector: an HTML page,\n"
+         "               plain text when FILE ends in .txt\n"
+         "  --record FILE\n"
+         "               follow the record of an inspection, one item a line (0, g or ok\n"
+         "               conforming; 1, b or nc nonconforming; blank lines and lines\n"
+         "               starting with # skipped) from FILE, - for standard input:\n"
+         "               prints n, d and the decision after each item instead of the\n"
+         "               summary, and stops reading at the decision\n"
          "  --strict     exit with status 3 when the plan falls short of what was asked\n"
          "  --compare    evaluate the other designs, Wald's binomial plan and the exact\n"
          "               single sampling plan for the same lot and risks, in one table\n"
@@ -904,7 +936,8 @@ std::string usage_text() {
          "\n"
          "Exit status:\n"
          "  0  done\n"
-         "  1  an output could not be written, or the run could not complete (memory)\n"
+         "  1  an output could not be written, a record could not be read, or the run\n"
+         "     could not complete (memory)\n"
          "  2  usage error (also a --max-n too small for any plan of the design, and a\n"
          "     batch file that cannot be opened)\n"
          "  3  --strict and a plan that falls short (with --batch: any lot)\n"

@@ -1,7 +1,8 @@
 // The command line of kestor-oc:
 //   kestor-oc [--design NAME] [--max-n M] [--classic] [--k LIST] [--csv FILE]
 //             [--svg FILE] [--plan FILE] [--plan-steps FILE] [--json FILE]
-//             [--strict] [--compare] [--p1 P --p2 P] [--alpha A --beta B]
+//             [--card FILE] [--record FILE] [--strict] [--compare]
+//             [--p1 P --p2 P] [--alpha A --beta B]
 //             N K1 K2 ACCEPT REJECT [--also N K1 K2 ACCEPT REJECT]...
 //   kestor-oc [--design NAME] [--max-n M] [--classic] [--json FILE]
 //             [--p1 P --p2 P] [--alpha A --beta B] [--strict] --batch FILE
@@ -130,12 +131,16 @@ struct OcCommand {
   std::string svg_path;         ///< Empty when no chart is asked for.
   std::string plan_path;        ///< Empty when no plan table is asked for.
   std::string plan_steps_path;  ///< Empty when no table of the plan's steps is asked for.
+  std::string card_path;        ///< Empty when no plan card is asked for.
   /// Empty when no JSON is asked for; "-" for standard output, in place of
   /// the summary (of the batch's CSV rows with --batch).
   std::string json_path;
   /// --batch: the file of lots, one a line ("-": standard input); the five
   /// values are then empty.
   std::string batch_path;
+  /// --record: the record of an inspection to walk through the plan, "-"
+  /// for standard input; empty when none is given.
+  std::string record_path;
   bool classic = false;              ///< --classic: kestor's 16-bit search.
   bool ks_given = false;             ///< --k: only the lots of `ks` are evaluated.
   std::vector<int32_t> ks;           ///< For --k: rising, each once, all in 0..N.
@@ -171,7 +176,7 @@ struct OutputOption {
 inline constexpr OutputOption kOutputOptions[] = {
     {"--csv", &OcCommand::csv_path},   {"--svg", &OcCommand::svg_path},
     {"--plan", &OcCommand::plan_path}, {"--plan-steps", &OcCommand::plan_steps_path},
-    {"--json", &OcCommand::json_path},
+    {"--card", &OcCommand::card_path}, {"--json", &OcCommand::json_path},
 };
 
 /// The path that stands for standard output after --json, and for standard

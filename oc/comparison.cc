@@ -70,12 +70,12 @@ std::string shortfall_line(const LotParameters& params, const ComparedPlan& plan
 }
 
 Comparison compare_plans(const LotParameters& params, const Evaluation& self,
-                         int32_t last_sample_size, double bound_j) {
+                         int32_t last_sample_size, double bound_j, const SinglePlan& single_plan) {
   std::vector<int32_t> ks;
   for (const OcPoint& point : self.points) ks.push_back(point.k);
   Comparison c;
   c.wald = wald_lines(params);
-  c.single = exact_single_plan(params);
+  c.single = single_plan;
   c.bound_j = bound_j;
   const bool refined = self.summary.max_asn_search != LargestSearch::kOverPoints;
   ComparedPlan mine;
@@ -100,7 +100,7 @@ Comparison compare_plans(const LotParameters& params, const Evaluation& self,
     } else {
       const SamplingPlan& plan = designed.design.plan;
       row.largest_n = plan.last_sample_size();
-      row.evaluation = evaluate_plan(params, plan, ks);
+      row.evaluation = evaluate_plan(params, plan, ks, 0, {}, c.single.n);
       if (refined) {
         refine_largest(row.evaluation.summary, row.evaluation.points, params.N,
                        [&](std::span<const int32_t> more) { return evaluate_oc(plan, more); });
@@ -117,7 +117,8 @@ Comparison compare_plans(const LotParameters& params, const Evaluation& self,
   binomial.gap = wald_gap(c.wald.undefined);
   binomial.largest_n = params.N;
   if (binomial.defined) {
-    binomial.evaluation = judged(params, 2, evaluate_wald_plan(c.wald, params.N, ks));
+    binomial.evaluation =
+        judged(params, 2, evaluate_wald_plan(c.wald, params.N, ks, 0, c.single.n));
   }
   ComparedPlan single;
   single.name = "single";

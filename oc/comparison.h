@@ -48,9 +48,11 @@ struct Comparison {
 /// Designs, evaluates and judges the other designs and both plans in use
 /// at the k of this plan's evaluation `self` (`last_sample_size` its largest
 /// judged sample size), which stands first in the table; `bound_j` is the
-/// certificate over all plans.
+/// certificate over all plans, `single` the lot's exact single sampling
+/// plan (exact_single_plan()), whose n every plan's P(more than n items)
+/// is taken at.
 Comparison compare_plans(const LotParameters& params, const Evaluation& self,
-                         int32_t last_sample_size, double bound_j);
+                         int32_t last_sample_size, double bound_j, const SinglePlan& single);
 
 /// The table's header and a row for each of `plans`: J, the ASN at K1 and
 /// K2, the largest ASN, the actual risks, the AOQL, the ATI at K1 and the

@@ -93,7 +93,7 @@ TEST(ComparisonTest, RowsOfBothComparisonPlansAreTheExactOnes) {
     const PlanDesign design = design_classic_plan(classic_parameters(p));
     const Comparison comparison =
         compare_plans(p, judged(p, design.plan.last_sample_size(), evaluate_oc(design.plan)),
-                      design.plan.last_sample_size(), 0.0);
+                      design.plan.last_sample_size(), 0.0, exact_single_plan(p));
     const std::vector<std::string> names = {
         "this", "sprt", "calibrated", "optimal", "optimal --max-n single", "binomial", "single"};
     ASSERT_EQ(comparison.plans.size(), names.size());
@@ -113,7 +113,7 @@ TEST(ComparisonTest, TheTableNamesEveryPlanAndAnUndefinedBinomialPlan) {
   const PlanDesign design = design_classic_plan(classic_parameters(p));
   const Comparison comparison =
       compare_plans(p, judged(p, design.plan.last_sample_size(), evaluate_oc(design.plan)),
-                    design.plan.last_sample_size(), 0.0);
+                    design.plan.last_sample_size(), 0.0, exact_single_plan(p));
   EXPECT_FALSE(comparison.plans[5].defined);
   const std::string text = comparison_text(p, comparison);
   EXPECT_NE(text.find("\nthis "), std::string::npos);

@@ -24,9 +24,11 @@
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
 #include "oc/output_file.h"
+#include "oc/plan_card.h"
 #include "oc/plan_csv.h"
 #include "oc/plan_steps_csv.h"
 #include "oc/progress_bar.h"
+#include "oc/record.h"
 #include "oc/run.h"
 #include "oc/run_json.h"
 #include "oc/verdict_text.h"
@@ -219,9 +221,10 @@ int main(int argc, char** argv) {
   }
   const LotParameters& params = run.lot.params();
   const Evaluation& evaluation = run.lot.evaluation;
+  const bool recording = !command.record_path.empty();
   if (command.json_path == kStandardStream) {
     std::fputs(run_json(command, run).c_str(), stdout);
-  } else {
+  } else if (!recording) {
     std::fputs(summary_text(run.lot, command.design.max_n.kind).c_str(), stdout);
     if (command.ks_given) std::fputs(("\n" + k_table_text(command, run)).c_str(), stdout);
     std::fputs(("\n" + verdict_text(params, evaluation.verdict)).c_str(), stdout);
@@ -274,6 +277,19 @@ int main(int argc, char** argv) {
   }
   if (!command.json_path.empty() && command.json_path != kStandardStream) {
     make(command.json_path, [&](OutputFile& file) { return file.write(run_json(command, run)); });
+  }
+  if (!command.card_path.empty()) {
+    make(command.card_path, [&](OutputFile& file) {
+      const PlanCard card = plan_card(run.lot, command.design.max_n.kind);
+      return file.write(command.card_path.ends_with(".txt") ? plan_card_text(card)
+                                                            : plan_card_html(card));
+    });
+  }
+  if (recording) {
+    // The files are made first: the record may wait on an inspector's typing.
+    const RecordRun record =
+        print_record(command.record_path, params, run.lot.design.plan, evaluation, stdout, stderr);
+    if (status == 0) status = record.status;
   }
   return check_standard_output(status);
 }

@@ -53,9 +53,11 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
     ks = evaluation_lots(params);
     run.asked_ks = ks;
   }
+  lot.single = exact_single_plan(params);
   lot.evaluation = evaluate_plan(
       params, lot.design.plan, ks, options.threads,
-      [&](std::size_t done, std::size_t total) { observer.evaluation_progress(done, total); });
+      [&](std::size_t done, std::size_t total) { observer.evaluation_progress(done, total); },
+      lot.single.n);
   // The grid's largest ASN and AOQL refined into the curve's own; the k of
   // --k are the lots asked for and no more.
   if (!command.ks_given) refine_largest(lot.evaluation, lot.design.plan, options.threads);
@@ -97,8 +99,8 @@ void add_comparison(OcRun& run) {
   try {
     const double bound = lot.designed ? lot.designed->certificate.all_plans
                                       : certify(lot.params(), std::nullopt).all_plans;
-    run.comparison =
-        compare_plans(lot.params(), lot.evaluation, lot.design.plan.last_sample_size(), bound);
+    run.comparison = compare_plans(lot.params(), lot.evaluation, lot.design.plan.last_sample_size(),
+                                   bound, lot.single);
   } catch (const std::bad_alloc&) {
     run.comparison_out_of_memory = true;
   }

@@ -13,6 +13,7 @@
 #include "engine/design.h"
 #include "engine/evaluation.h"
 #include "engine/plan_design.h"
+#include "engine/single_plan.h"
 #include "oc/command_line.h"
 #include "oc/comparison.h"
 
@@ -27,6 +28,11 @@ struct LotRun {
   /// empty with --classic, which designs kestor's own plan.
   std::optional<DesignedPlan> designed;
   Evaluation evaluation;
+  /// The exact single sampling plan of the lot's parameters, worked out
+  /// once for the run's own lot: the evaluation's P(more than its n items)
+  /// and the comparison read it. Empty ({0, 0}) for an --also lot and for a
+  /// lot whose design found no plan.
+  SinglePlan single;
   /// True iff the memory ran short while the lot was designed or evaluated:
   /// its design and evaluation are then empty. Only an --also lot is left so;
   /// the run's own lot ends the run with std::bad_alloc.

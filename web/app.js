@@ -2,7 +2,8 @@
 // has the engine design and evaluate the plan, and shows the plan, its
 // figures and certificate, its chart (kestor-oc's own SVG), the comparison
 // with the other designs and the plans in use, which follows the plan, and
-// a simulated inspection drawn over the plan chart.
+// a simulated inspection drawn over the plan chart, and the record of a
+// real inspection, kept in the browser's storage.
 //
 // The engine runs on the main thread for everyday lots, so the page follows
 // the fields at once. Workers, each started from a Blob that holds the
@@ -39,6 +40,7 @@ let plan = null;          // acceptance(n), rejection(n) of `shown` (-1: none)
 let chart = null;         // the chart's panels and scales, as the engine laid them out
 let sim = null;           // the inspection being simulated
 let many = null;          // the lots being run in the worker: {k, lots, exact, tally}
+let record = null;        // the inspection being recorded for the plan shown: {key, items}
 
 // ---------------------------------------------------------------- engine
 
@@ -557,7 +559,9 @@ function render() {
   comparison.dataset.state = 'working';
   renderTable(r);
   renderChart(r);
+  renderCard(r);
   resetSimulation();
+  loadRecord();
   // Lots still being run belong to the plan shown before.
   simulator.stop();
   endMany();
@@ -588,6 +592,7 @@ function acceptComparison(result, comparison) {
   renderComparison(comparison);
   renderChart(shown);
   if (sim) drawPath();
+  if (record) showRecord();
   box.dataset.state = 'done';
 }
 
@@ -876,20 +881,30 @@ function drawStep(toEnd) {
 }
 
 function drawPath() {
+  drawTrack('path', sim.points);
+}
+
+/// Draws `points`, [[n, d]] from [0, 0] on, over the plan chart as the
+/// group of class `name`, ending in a dot; none when there is no item.
+function drawTrack(name, points) {
   const panel = chart.panels.find((p) => p.kind === 'plan');
   if (!panel.yScale) return;
-  let path = chart.overlay.querySelector('.path');
+  let path = chart.overlay.querySelector('.' + name);
   if (!path) {
     path = document.createElementNS(chart.ns, 'g');
-    path.setAttribute('class', 'path');
+    path.setAttribute('class', name);
     chart.overlay.appendChild(path);
+  }
+  if (points.length < 2) {
+    path.replaceChildren();
+    return;
   }
   const xs = (n) => Math.max(panel.x, panel.xScale(n));
   const ys = (d) => Math.max(panel.y, panel.yScale(d));
   // Before the first judged sample size the path runs along the chart's edge.
-  const points = sim.points.filter(([n]) => n >= 1).map(([n, d]) => xs(n) + ',' + ys(d)).join(' ');
-  const [n, d] = sim.points[sim.points.length - 1];
-  path.innerHTML = '<polyline points="' + points + '"/>' +
+  const line = points.filter(([n]) => n >= 1).map(([n, d]) => xs(n) + ',' + ys(d)).join(' ');
+  const [n, d] = points[points.length - 1];
+  path.innerHTML = '<polyline points="' + line + '"/>' +
       '<circle cx="' + xs(n) + '" cy="' + ys(d) + '" r="5"/>';
 }
 
@@ -918,6 +933,136 @@ function describeSimulation() {
   status.dataset.n = sim.n;
   status.dataset.d = sim.d;
   if (sim.decision) status.dataset.decision = sim.decision; else delete status.dataset.decision;
+}
+
+/// The plan card the engine writes, as kestor-oc --card does: what the
+/// browser prints, by the card's own style sheet, in place of the screen.
+function renderCard(r) {
+  let style = $('card-style');
+  if (!style) {
+    style = document.createElement('style');
+    style.id = 'card-style';
+    document.head.appendChild(style);
+  }
+  style.textContent = '@media print {\n' + r.cardStyle + '}\n';
+  $('card').innerHTML = r.card;
+}
+
+// ---------------------------------------------------------------- record
+
+/// Where the browser keeps the record of the plan shown: under its five
+/// values, design and largest sample size as entered, so that each plan
+/// keeps its own record through a reload or a closed tab.
+const recordKey = () => 'kestor-record:' + shown.fields.join('|');
+
+/// The record of the plan shown, as the browser kept it ("0" for a
+/// conforming item, "1" for a nonconforming one, in order), drawn and told.
+function loadRecord() {
+  let kept = null;
+  try {
+    kept = localStorage.getItem(recordKey());
+  } catch (e) {
+    // Storage refused (a private window's limits): the record lives with the page.
+  }
+  const items = kept && /^[01]+$/.test(kept) ? [...kept].map((c) => c === '1') : [];
+  record = { key: recordKey(), items };
+  showRecord();
+}
+
+function keepRecord() {
+  try {
+    if (record.items.length) {
+      localStorage.setItem(record.key, record.items.map((bad) => (bad ? '1' : '0')).join(''));
+    } else {
+      localStorage.removeItem(record.key);
+    }
+  } catch (e) {
+    $('record-status').textContent += ' (The browser does not keep it: its storage is refused.)';
+  }
+}
+
+/// Each item of the record with n, d after it and the plan's decision there
+/// (null: go on), as the engine decides.
+function recordSteps() {
+  let d = 0;
+  return record.items.map((bad, i) => {
+    d += bad ? 1 : 0;
+    return { n: i + 1, bad, d, decision: decision(i + 1, d) };
+  });
+}
+
+/// Adds an item, nonconforming when `bad`: none once the plan has decided.
+function recordItem(bad) {
+  if (!record || !plan || plan.last < 2) return;
+  const steps = recordSteps();
+  if (steps.length && steps[steps.length - 1].decision) {
+    showRecord('Undo the last item or start a new record to enter more.');
+    return;
+  }
+  record.items.push(bad);
+  showRecord();
+  keepRecord();
+}
+
+function undoRecord() {
+  if (!record || !record.items.length) return;
+  record.items.pop();
+  showRecord();
+  keepRecord();
+}
+
+function newRecord() {
+  if (!record) return;
+  record.items = [];
+  showRecord();
+  keepRecord();
+}
+
+/// The record as CSV: a row n,item,d,decision for each item, item ok or nc,
+/// decision continue, accept, reject or undecided.
+function recordCsv() {
+  return 'n,item,d,decision\n' + recordSteps().map((s) =>
+    s.n + ',' + (s.bad ? 'nc' : 'ok') + ',' + s.d + ',' + (s.decision || 'continue') + '\n').join('');
+}
+
+/// The probability of the outcome `decision` at k of the plan shown.
+function outcomeProbability(decision, k) {
+  const column = { accept: 'pAccept', reject: 'pReject', undecided: 'pUndecided' }[decision];
+  return Number(shown.oc[column][ocIndex(shown, k)].toPrecision(6));
+}
+
+/// Draws the record on the plan chart and tells where it stands, and
+/// `message` after it when given.
+function showRecord(message) {
+  const steps = recordSteps();
+  const last = steps[steps.length - 1];
+  drawTrack('record-path', [[0, 0], ...steps.map((s) => [s.n, s.d])]);
+  const status = $('record-status');
+  const p = shown.params;
+  let text;
+  if (!last) {
+    text = 'No item recorded yet: inspect the first item and enter it.';
+  } else {
+    text = 'Item ' + last.n + ' is ' + (last.bad ? 'nonconforming' : 'conforming') + '. ' + last.n +
+           ' inspected, ' + last.d + ' nonconforming found. ';
+    if (!last.decision) {
+      text += 'Continue: inspect the next item.';
+    } else {
+      text += (last.decision === 'accept' ? 'ACCEPT the lot.'
+               : last.decision === 'reject' ? 'REJECT the lot.'
+               : 'The plan ends at sample size ' + plan.last + ' without a decision: inspect the whole lot.') +
+              ' P(' + last.decision + ') = ' + outcomeProbability(last.decision, p.K1) + ' at k = K1 = ' + p.K1 +
+              ', ' + outcomeProbability(last.decision, p.K2) + ' at k = K2 = ' + p.K2 + '.';
+    }
+  }
+  status.textContent = message ? text + ' ' + message : text;
+  status.dataset.n = last ? last.n : 0;
+  status.dataset.d = last ? last.d : 0;
+  if (last && last.decision) status.dataset.decision = last.decision; else delete status.dataset.decision;
+  const decided = !!(last && last.decision);
+  $('record-good').disabled = decided;
+  $('record-bad').disabled = decided;
+  $('record-undo').disabled = !last;
 }
 
 /// Runs many lots of the k chosen under the plan shown, in a worker, with
@@ -1115,6 +1260,21 @@ function wire() {
       $('status').textContent = 'Copy this address to share the plan: ' + location.href;
     }
   });
+  $('record-good').addEventListener('click', () => recordItem(false));
+  $('record-bad').addEventListener('click', () => recordItem(true));
+  $('record-undo').addEventListener('click', undoRecord);
+  $('record-new').addEventListener('click', newRecord);
+  $('record-csv').addEventListener('click', () => {
+    if (record) save(baseName() + '-record.csv', recordCsv(), 'text/csv');
+  });
+  // g and b enter items wherever the page is not taking typed text.
+  document.addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey || event.repeat) return;
+    if (event.target.closest && event.target.closest('input, select, textarea')) return;
+    if (event.key === 'g') recordItem(false);
+    else if (event.key === 'b') recordItem(true);
+  });
+  $('print-card').addEventListener('click', () => window.print());
   $('download-plan').addEventListener('click', downloadPlan);
   $('download-oc').addEventListener('click', downloadOc);
   $('download-svg').addEventListener('click', () =>

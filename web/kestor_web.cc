@@ -1,7 +1,7 @@
 // The page's one door into the engine: the five fields, the design and the
 // largest sample size as typed in, read and corrected as kestor-oc reads and
 // corrects its arguments, the plan designed and evaluated, and the texts
-// kestor-oc writes (summary, chart, CSV files). The comparison with the other
+// kestor-oc writes (summary, chart, CSV files, plan card). The comparison with the other
 // designs and the plans in use, which takes longer than the plan itself on a
 // large lot, comes after it, from compare_last(), so that the page shows the plan
 // first.
@@ -32,7 +32,9 @@
 #include "oc/comparison.h"
 #include "oc/oc_csv.h"
 #include "oc/oc_summary.h"
+#include "oc/plan_card.h"
 #include "oc/plan_csv.h"
+#include "oc/record.h"
 #include "oc/run.h"
 #include "oc/verdict_text.h"
 
@@ -242,19 +244,12 @@ enum class SimulatedDecision : int32_t {
   kReject = 2,
   kUndecided = 3,  ///< From the last sample size on, when that decides neither.
 };
+/// The record's walk and the simulation's follow the one rule of
+/// record_state(), whose states these codes are, in its order.
 SimulatedDecision simulated_decision(int32_t n, int32_t d) {
-  const int32_t last = simulated.last_sample_size();
+  static_assert(static_cast<int>(RecordState::kUndecided) == 3);
   if (n < 2) return SimulatedDecision::kDrawOn;
-  if (n > last) return SimulatedDecision::kUndecided;
-  switch (simulated.row(n).decision(d)) {
-    case Decision::kAccept:
-      return SimulatedDecision::kAccept;
-    case Decision::kReject:
-      return SimulatedDecision::kReject;
-    case Decision::kContinue:
-      break;
-  }
-  return n == last ? SimulatedDecision::kUndecided : SimulatedDecision::kDrawOn;
+  return static_cast<SimulatedDecision>(record_state(simulated, n, d));
 }
 
 /// The five fields, the design and the largest sample size read and
@@ -389,6 +384,9 @@ val with_run(const OcCommand& command, val result) {
   const Chart chart = oc_chart(last.run);
   result.set("svg", chart.svg);
   result.set("layout", layout_object(chart.layout));
+  // The plan card that kestor-oc --card writes, which the page prints.
+  result.set("card", plan_card_body(plan_card(lot, last.asked)));
+  result.set("cardStyle", plan_card_style());
   return result;
 }
 

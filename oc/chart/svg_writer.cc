@@ -2,32 +2,12 @@
 
 #include <cmath>
 
+#include "oc/markup.h"
 #include "text/format.h"
 
 namespace kestor {
 
-std::string svg_escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string svg_escaped(const std::string& text) { return markup_escaped(text); }
 
 std::string chart_number(double v) {
   if (v == 0) return "0";  // never "-0"

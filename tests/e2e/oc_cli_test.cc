@@ -91,15 +91,15 @@ TEST(OcCliTest, HelpAndVersion) {
   ScratchDir dir;
   const BatchResult help = run_oc(dir, {"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_TRUE(
-      matches(help.out,
-              "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
-              "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
-              "\\[--plan-steps FILE\\] \\[--json FILE\\]\n +\\[--strict\\] \\[--compare\\] "
-              "\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\]\n +N K1 K2 ACCEPT REJECT \\[--also N "
-              "K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n +kestor-oc \\[--design NAME\\] \\[--max-n M\\] "
-              "\\[--classic\\] \\[--json FILE\\]\n +\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\] "
-              "\\[--strict\\] --batch FILE\n"));
+  EXPECT_TRUE(matches(
+      help.out,
+      "^Usage: kestor-oc \\[--design NAME\\] \\[--max-n M\\] \\[--classic\\] "
+      "\\[--k LIST\\] \\[--csv FILE\\]\n +\\[--svg FILE\\] \\[--plan FILE\\] "
+      "\\[--plan-steps FILE\\] \\[--json FILE\\]\n +\\[--card FILE\\] \\[--record FILE\\] "
+      "\\[--strict\\] \\[--compare\\]\n +\\[--p1 P --p2 P\\] \\[--alpha A --beta B\\]\n +N K1 K2 "
+      "ACCEPT REJECT \\[--also N K1 K2 ACCEPT REJECT\\]\\.\\.\\.\n +kestor-oc \\[--design NAME\\] "
+      "\\[--max-n M\\] \\[--classic\\] \\[--json FILE\\]\n +\\[--p1 P --p2 P\\] \\[--alpha A "
+      "--beta B\\] \\[--strict\\] --batch FILE\n"));
   const BatchResult version = run_oc(dir, {"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "kestor-oc " KESTOR_VERSION "\n");

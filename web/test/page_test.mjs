@@ -789,6 +789,178 @@ async function main() {
       await page.setViewportSize({ width: 1440, height: 960 });
     }
 
+    // The record of an inspection, checked against kestor-oc's plan table
+    // walked here item by item: each decision, an undo across one, a reload
+    // in the middle, the CSV file.
+    {
+      const values = ['500', '5', '25', '0.95', '0.90'];
+      const table = expectedPlan(values);
+      const byN = new Map(table.map(([n, a, r]) => [n, [a, r]]));
+      const last = table[table.length - 1][0];
+      /// The decision after each of `items` (true: nonconforming), null to go on.
+      const walk = (items) => {
+        let d = 0;
+        return items.map((bad, i) => {
+          d += bad ? 1 : 0;
+          const n = i + 1;
+          const [a, r] = byN.get(n) || [null, null];
+          const decision = a !== null && d <= a ? 'accept' : r !== null && d >= r ? 'reject'
+                         : n === last ? 'undecided' : null;
+          return { n, d, decision };
+        });
+      };
+      /// The items of a lot of k nonconforming in 500, drawn by a seeded
+      /// generator, up to the plan's decision.
+      const lotItems = (k, seed) => {
+        let x = seed;
+        const random = () => ((x = (x * 1103515245 + 12345) % 2147483648) / 2147483648);
+        const items = [];
+        let bad = k;
+        for (let left = 500; items.length < last; --left) {
+          const b = random() * left < bad;
+          bad -= b ? 1 : 0;
+          items.push(b);
+          if (walk(items)[items.length - 1].decision) break;
+        }
+        return items;
+      };
+      const recordState = () => page.evaluate(() => {
+        const s = document.getElementById('record-status');
+        const track = document.querySelector('#overlay .record-path polyline');
+        return { n: +s.dataset.n, d: +s.dataset.d, decision: s.dataset.decision || null, text: s.textContent,
+                 points: track ? track.getAttribute('points').trim().split(' ').length : 0,
+                 good: document.getElementById('record-good').disabled };
+      });
+      const enter = async (items, byKeys) => {
+        for (const bad of items) {
+          if (byKeys) await page.keyboard.press(bad ? 'b' : 'g');
+          else await page.click(bad ? '#record-bad' : '#record-good');
+        }
+      };
+      const same = (got, want, what) =>
+        check(got.n === want.n && got.d === want.d && got.decision === want.decision,
+              what + ': n = ' + got.n + ', d = ' + got.d + ', ' + (got.decision || 'continue') +
+              ' (the plan table: n = ' + want.n + ', d = ' + want.d + ', ' + (want.decision || 'continue') + ')');
+      await page.goto(pageUrl + query(values));
+      await waitForPlan(page, table[0][0], last);
+      await page.click('#record-new');
+      const decided = new Set();
+      for (const [k, seed] of [[0, 1], [60, 2], [12, 3], [12, 4], [30, 5]]) {
+        const items = lotItems(k, seed);
+        const want = walk(items).pop();
+        decided.add(want.decision);
+        await page.click('#record-new');
+        await enter(items, seed % 2 === 0);
+        const got = await recordState();
+        same(got, want, 'the record of a lot of k = ' + k + ' (' + items.length + ' items)');
+        check(got.points === got.n && got.good === !!want.decision,
+              'the record is drawn item by item, and entering stops at the decision');
+        if (want.decision) {
+          check(new RegExp('P\\(' + want.decision + '\\) = [0-9.e-]+ at k = K1 = 5, [0-9.e-]+ at k = K2 = 25').test(got.text),
+                'the decision comes with its probabilities at K1 and K2: ' + got.text);
+          // A further item is refused.
+          await enter([false], true);
+          same(await recordState(), want, 'an item after the decision is not taken');
+        }
+      }
+      check(decided.has('accept') && decided.has('reject'), 'records reach both decisions');
+
+      // Undo across a decision: the rejection goes, another item decides anew.
+      await page.click('#record-new');
+      const rejected = [true, true, true, true, true, true];
+      const cut = walk(rejected).findIndex((s) => s.decision) + 1;
+      check(cut > 0, 'six nonconforming items reject the lot, at n = ' + cut);
+      await enter(rejected.slice(0, cut), true);
+      same(await recordState(), walk(rejected.slice(0, cut)).pop(), 'rejected');
+      await page.click('#record-undo');
+      same(await recordState(), walk(rejected.slice(0, cut - 1)).pop(), 'undone to before the rejection');
+      const after = [...rejected.slice(0, cut - 1), false];
+      await enter([false], false);
+      same(await recordState(), walk(after).pop(), 'a conforming item in its place');
+
+      // A reload in the middle loses nothing, and the record ends the same.
+      const items = lotItems(12, 7);
+      const want = walk(items).pop();
+      const half = Math.floor(items.length / 2);
+      await page.click('#record-new');
+      await enter(items.slice(0, half), true);
+      await page.reload();
+      await waitForPlan(page, table[0][0], last);
+      same(await recordState(), walk(items.slice(0, half)).pop(), 'after a reload mid-record');
+      await enter(items.slice(half), true);
+      same(await recordState(), want, 'the record continued after the reload');
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record-csv')]);
+      const csv = readFileSync(await download.path(), 'latin1');
+      const rows = walk(items).map((s, i) => s.n + ',' + (items[i] ? 'nc' : 'ok') + ',' + s.d + ',' +
+                                            (s.decision || 'continue'));
+      check(csv === 'n,item,d,decision\n' + rows.join('\n') + '\n',
+            'the record downloads as CSV, a row n,item,d,decision per item (' + rows.length + ' rows)');
+      // Another plan keeps a record of its own.
+      await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
+      await page.waitForFunction(() => document.body.dataset.ready === 'true');
+      await page.waitForFunction(() => document.getElementById('record-status').dataset.n !== undefined);
+      const other = await recordState();
+      await page.click('#record-new');
+      await page.goto(pageUrl + query(values));
+      await waitForPlan(page, table[0][0], last);
+      same(await recordState(), want, 'the record is kept by plan: another plan\'s (n = ' + other.n + ') leaves it');
+      await page.click('#record-new');
+    }
+
+    // The plan card: kestor-oc --card's page and the page's own print, in
+    // A4 and Letter, each on the pages it lays out (the first with the
+    // steps it holds, one for each further block of steps and one for each
+    // part of the grid), no wider than the paper, and the same card.
+    {
+      const pdfPages = (bytes) => (bytes.toString('latin1').match(/\/Type\s*\/Page(?![s\w])/g) || []).length;
+      const layout = () => page.evaluate(() => {
+        const card = document.querySelector('.card');
+        return { pages: card.querySelectorAll('.columns').length + card.querySelectorAll('.grid').length,
+                 text: card.textContent, wide: card.scrollWidth > card.clientWidth + 1 };
+      });
+      const cards = [
+        [['500', '5', '25', '0.95', '0.90']],
+        [['5000', '50', '250', '0.95', '0.90']],
+        [['2000000', '20000', '100000', '0.95', '0.90']],
+        [['2000000', '20000', '100000', '0.95', '0.90'], 'sprt', 'none'],
+        [['100000', '100', '200', '0.95', '0.90'], 'sprt', 'default'],
+      ];
+      for (const [values, design, maxn] of cards) {
+        const options = designOptions(design, maxn);
+        const named = values.join(' ') + (options.length ? ' ' + options.join(' ') : '');
+        const dir = mkdtempSync(path.join(tmpdir(), 'kestor-card-'));
+        const file = path.join(dir, 'card.html');
+        execFileSync(kestorOc, [...options, '--card', file, ...values], { stdio: 'ignore' });
+        await page.goto(pathToFileURL(file).href);
+        await page.emulateMedia({ media: 'print' });
+        const written = await layout();
+        await page.emulateMedia({ media: null });
+        const judged = !design;  // the three lots the card is judged on
+        if (judged) check(written.pages === 2, named + ': the card and its grid, one page each');
+        check(!written.wide, named + ': the card is no wider than the paper');
+        for (const format of ['A4', 'Letter']) {
+          const printed = pdfPages(await page.pdf({ format }));
+          check(printed === written.pages,
+                named + ': kestor-oc --card prints to ' + printed + ' ' + format + ' pages, the ' + written.pages + ' it lays out');
+        }
+        // The page prints the same card.
+        const want = kestorOcPlan(values, options);
+        await page.goto(pageUrl + query(values, design, maxn));
+        await waitForPlan(page, want[0][0], want[want.length - 1][0]);
+        await page.emulateMedia({ media: 'print' });
+        const shownCard = await layout();
+        const screenHidden = await page.evaluate(() => getComputedStyle(document.querySelector('main')).display === 'none');
+        await page.emulateMedia({ media: null });
+        check(shownCard.text === written.text && screenHidden,
+              named + ': the page prints the card kestor-oc writes, in place of the screen');
+        for (const format of ['A4', 'Letter']) {
+          const printed = pdfPages(await page.pdf({ format }));
+          check(printed === written.pages, named + ': the page prints to ' + printed + ' ' + format + ' pages');
+        }
+        rmSync(dir, { recursive: true });
+      }
+    }
+
     // Screenshots: a desktop and a phone width.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
