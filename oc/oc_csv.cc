@@ -10,7 +10,7 @@ namespace kestor {
 
 std::string oc_csv(const std::vector<OcPoint>& points) {
   std::string text;
-  text.reserve(points.size() * 112 + 64);
+  text.reserve(points.size() * 160 + 96);
   text += kOcCsvHeader;
   text += "\r\n";
   char buffer[kDoubleCharsCapacity];
@@ -33,6 +33,13 @@ std::string oc_csv(const std::vector<OcPoint>& points) {
     field(p.asn);
     fraction(p.aoq);
     field(p.ati);
+    for (const int32_t n : p.decided_within) {
+      text += ',';
+      if (n == kNotReached) continue;
+      const auto at = std::to_chars(buffer, buffer + sizeof buffer, n);
+      text.append(buffer, at.ptr);
+    }
+    fraction(p.p_beyond);
     text += "\r\n";
   }
   return text;

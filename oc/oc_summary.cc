@@ -7,6 +7,7 @@
 #include "engine/factor_ledger.h"
 #include "engine/single_plan.h"
 #include "oc/command_line.h"
+#include "oc/sample_number_text.h"
 #include "text/figure.h"
 #include "text/format.h"
 
@@ -223,6 +224,7 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
         "undecided.\n",
         {static_cast<int64_t>(s.cut_lots), kUndecidedCut, s.cut_mass});
   }
+  text += sample_number_text(lot);
   return text;
 }
 
