@@ -194,8 +194,8 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
   text += formatted("ASN at k = K1 = %d: %.4f\n", {p.K1, s.asn_k1});
   text += formatted("ASN at k = K2 = %d: %.4f\n", {p.K2, s.asn_k2});
   if (lot.designed) {
-    text += certificate_text(*lot.designed, s, asked,
-                             asked == MaxN::Kind::kSingle ? exact_single_plan(p).n : 0);
+    text +=
+        certificate_text(*lot.designed, s, asked, asked == MaxN::Kind::kSingle ? lot.single.n : 0);
   }
   text += formatted("Largest ASN: %.4f at k = %d\n", {s.max_asn, s.max_asn_k});
   text += formatted("AOQL: %s at k = %d\n", {figure_text(s.aoql, 6).c_str(), s.aoql_k});
