@@ -560,8 +560,8 @@ TEST(ChartLayoutTest, PlanPanelEndsWhereLotsAreDecided) {
   const Chart chart = drawn(p, design, points);
   const PanelLayout& panel = chart.layout.panel(PanelKind::kPlan);
   EXPECT_EQ(panel.last, shown);
-  EXPECT_NE(chart.svg.find(formatted("sample size n (items inspected), to %d: the plan goes on to "
-                                     "%d, reached by at most 1 lot in 1000",
+  EXPECT_NE(chart.svg.find(formatted("sample size n, to %d: the plan goes on to %d, reached by at "
+                                     "most 1 lot in 1000 at any k",
                                      {shown, last})),
             std::string::npos);
   // At most 1 lot in 1000 takes more items than that, at every k.

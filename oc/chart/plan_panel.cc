@@ -112,7 +112,7 @@ std::string step_path(const std::vector<Column>& columns, Level level, Has has, 
 
 }  // namespace
 
-void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan) {
+void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan, bool every_k) {
   const Frame& frame = panel.frame;
   const int last = plan.last_sample_size();
   svg.heading(frame, "The plan: nonconforming items found d against items inspected n");
@@ -183,9 +183,9 @@ void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan) {
 
   svg.y_axis(frame, y, panel.y_step, "nonconforming found d");
   svg.x_axis(frame, x, panel.x_step, 2,
-             shown < last ? formatted("sample size n (items inspected), to %d: the plan goes on "
-                                      "to %d, reached by at most 1 lot in 1000",
-                                      {shown, last})
+             shown < last ? formatted("sample size n, to %d: the plan goes on to %d, reached by at "
+                                      "most 1 lot in 1000 %s",
+                                      {shown, last, every_k ? "at any k" : "at the k evaluated"})
                           : std::string("sample size n (items inspected)"));
   svg.add(step_path(
       columns, [](const Column& c) { return c.accept_level; },
