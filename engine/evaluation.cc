@@ -162,6 +162,10 @@ OcSummary summarize_oc(const LotParameters& params, std::span<const OcPoint> poi
   s.asn_k1 = at_k1.asn;
   s.asn_k2 = at_k2.asn;
   s.ati_k1 = at_k1.ati;
+  s.within_k1 = at_k1.decided_within;
+  s.within_k2 = at_k2.decided_within;
+  s.beyond_k1 = at_k1.p_beyond;
+  s.beyond_k2 = at_k2.p_beyond;
   auto first_largest = [&](double OcPoint::*field, double& value, int32_t& at) {
     double largest = 0.0;
     for (const OcPoint& point : points) largest = std::max(largest, point.*field);

@@ -3,6 +3,7 @@
 // once and read by every output (the summary, the CSV, the chart, the page).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,12 @@ struct OcSummary {
   double asn_k1 = 0.0;
   double asn_k2 = 0.0;
   double ati_k1 = 0.0;
+  /// The percentiles of the sample number at K1 and K2
+  /// (OcPoint::decided_within), and P(more than the single plan's n items).
+  std::array<int32_t, kDecidedLevels.size()> within_k1{};
+  std::array<int32_t, kDecidedLevels.size()> within_k2{};
+  double beyond_k1 = 0.0;
+  double beyond_k2 = 0.0;
   /// The largest ASN over k, at the smallest k that reaches it to the
   /// rounding of the evaluation (a flat ASN is reached at k = 0).
   int32_t max_asn_k = 0;

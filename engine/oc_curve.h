@@ -18,7 +18,10 @@
 //    accept (counts only rise), so the counts it reaches follow the
 //    hypergeometric law of the run's draws, and those that reach the
 //    rejection number are rejected at the sample size where the negative
-//    hypergeometric law puts them;
+//    hypergeometric law puts them. A move never steps over the sample size
+//    where the probability decided reaches a level of kDecidedLevels, nor
+//    over the one whose tail is asked for, so the distribution of the
+//    sample number stays exact to the sample size;
 //  - the walk stops once less than kUndecidedCut of the lot's probability is
 //    left undecided, and that probability counts as undecided: it bounds all
 //    that the rest of the walk could still accept or reject. Without the cut

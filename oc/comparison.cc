@@ -39,9 +39,15 @@ std::string comparison_rows(std::span<const ComparedPlan> plans) {
   // The name column as wide as the longest name.
   const std::size_t width = name_width(plans);
   auto name = [&](const std::string& n) { return n + std::string(width - n.size(), ' '); };
-  std::string text = formatted("%s %10s %10s %10s %12s %13s %12s %10s %10s %10s\n",
-                               {name("plan").c_str(), "J", "ASN at K1", "ASN at K2", "largest ASN",
-                                "actual alpha", "actual beta", "AOQL", "ATI at K1", "most n"});
+  std::string text =
+      formatted("%s %10s %10s %10s %12s %13s %12s %10s %10s %10s %10s %10s %12s %14s\n",
+                {name("plan").c_str(), "J", "ASN at K1", "ASN at K2", "largest ASN", "actual alpha",
+                 "actual beta", "AOQL", "ATI at K1", "most n", "99% at K1", "99% at K2",
+                 "largest 99%", "P(>single) K1"});
+  // A percentile no n reaches shows as "-".
+  auto within = [](int32_t n) {
+    return n == kNotReached ? std::string("-") : formatted("%d", {n});
+  };
   for (const ComparedPlan& plan : plans) {
     if (!plan.defined) {
       text += formatted("%s %s\n", {name(plan.name).c_str(), plan.gap.c_str()});
@@ -49,9 +55,11 @@ std::string comparison_rows(std::span<const ComparedPlan> plans) {
     }
     const OcSummary& s = plan.evaluation.summary;
     text += formatted(
-        "%s %10.4f %10.4f %10.4f %12.4f %13.6g %12.6g %10s %10.4f %10d\n",
+        "%s %10.4f %10.4f %10.4f %12.4f %13.6g %12.6g %10s %10.4f %10d %10s %10s %12s %14.6g\n",
         {name(plan.name).c_str(), s.mean_asn(), s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha,
-         s.actual_beta, figure_text(s.aoql, 6).c_str(), s.ati_k1, plan.largest_n});
+         s.actual_beta, figure_text(s.aoql, 6).c_str(), s.ati_k1, plan.largest_n,
+         within(s.within_k1[kLevel99]).c_str(), within(s.within_k2[kLevel99]).c_str(),
+         within(s.max_within_99).c_str(), s.beyond_k1});
   }
   return text;
 }

@@ -140,7 +140,8 @@ std::pair<double, int32_t> brute_largest(const std::vector<OcPoint>& points,
 // A lot above 20000 items: the run refines the largest ASN and AOQL of all
 // three plans off the grid into those of every k around them, keeps the
 // grid's points as the rows of its CSV and says nothing of the grid in the
-// summary; a --k list is evaluated as asked and no more.
+// summary but where the largest percentiles of the items inspected, which
+// are not refined, are over it; a --k list is evaluated as asked and no more.
 TEST(ComparisonTest, LargeLotRefinesTheLargestValuesOfEveryPlanOffTheGrid) {
   const std::vector<std::string_view> args = {"--compare", "30000", "300", "1500", "0.95", "0.90"};
   const OcCommand command = parse_command_line(args);
@@ -152,7 +153,10 @@ TEST(ComparisonTest, LargeLotRefinesTheLargestValuesOfEveryPlanOffTheGrid) {
   EXPECT_EQ(run.lot.evaluation.points.size(), run.asked_ks.size());
   EXPECT_EQ(asked_points(run).size(), run.asked_ks.size());
   const std::string summary = summary_text(run.lot);
-  EXPECT_EQ(summary.find("values of k"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("The largest ASN and the AOQL are"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("at each of the 1001 values of k evaluated"), std::string::npos)
+      << summary;
+  EXPECT_EQ(summary.find("values of k"), summary.rfind("values of k")) << summary;
 
   ASSERT_TRUE(run.comparison.has_value());
   const Comparison& c = *run.comparison;

@@ -10,7 +10,7 @@ namespace kestor {
 
 std::string oc_csv(const std::vector<OcPoint>& points, int32_t lot_size) {
   std::string text;
-  text.reserve(points.size() * 136 + 64);
+  text.reserve(points.size() * 176 + 96);
   text += kOcCsvHeader;
   text += '\n';
   char buffer[kDoubleCharsCapacity];
@@ -34,6 +34,13 @@ std::string oc_csv(const std::vector<OcPoint>& points, int32_t lot_size) {
     field(p.asn);
     fraction(p.aoq);
     field(p.ati);
+    for (const int32_t n : p.decided_within) {
+      text += ',';
+      if (n == kNotReached) continue;
+      const auto at = std::to_chars(buffer, buffer + sizeof buffer, n);
+      text.append(buffer, at.ptr);
+    }
+    fraction(p.p_beyond);
     text += '\n';
   }
   return text;

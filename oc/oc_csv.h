@@ -14,7 +14,11 @@
 
 namespace kestor {
 
-inline constexpr const char* kOcCsvHeader = "k,p,p_accept,p_reject,p_undecided,asn,aoq,ati";
+/// After the ATI: the percentiles of the sample number (OcPoint::
+/// decided_within), empty where the level is not reached, and P(more than the
+/// single sampling plan's n items).
+inline constexpr const char* kOcCsvHeader =
+    "k,p,p_accept,p_reject,p_undecided,asn,aoq,ati,n50,n90,n99,n999,p_more_than_single";
 
 /// The whole file: one row for each of `points`, in their order, of a lot
 /// of `lot_size` items. The column p beside k is k/N, the double nearest

@@ -7,6 +7,7 @@
 #include "engine/factor_ledger.h"
 #include "engine/single_plan.h"
 #include "oc/command_line.h"
+#include "oc/sample_number_text.h"
 #include "text/figure.h"
 #include "text/format.h"
 
@@ -225,8 +226,8 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
   text += formatted("ASN at k = K2 = %d (p2 = %s): %.4f\n",
                     {p.K2, share_text(p.K2, p.N).c_str(), s.asn_k2});
   if (lot.designed) {
-    text += certificate_text(*lot.designed, s, asked,
-                             asked == MaxN::Kind::kSingle ? exact_single_plan(p).n : 0);
+    text +=
+        certificate_text(*lot.designed, s, asked, asked == MaxN::Kind::kSingle ? lot.single.n : 0);
   }
   text += formatted("Largest ASN: %.4f at k = %d\n", {s.max_asn, s.max_asn_k});
   text += formatted("AOQL: %s at k = %d\n", {figure_text(s.aoql, 6).c_str(), s.aoql_k});
@@ -255,6 +256,7 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
         "undecided.\n",
         {static_cast<int64_t>(s.cut_lots), kUndecidedCut, s.cut_mass});
   }
+  text += sample_number_text(lot);
   return text;
 }
 

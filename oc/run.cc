@@ -78,7 +78,9 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
           run.also.push_back(std::move(other));
           return run;
         }
-        other.evaluation = evaluate_plan(q, other.design.plan, evaluation_lots(q), options.threads);
+        other.single = exact_single_plan(q);
+        other.evaluation = evaluate_plan(q, other.design.plan, evaluation_lots(q), options.threads,
+                                         {}, other.single.n);
         // Its row of the --also table gives its own largest ASN and AOQL,
         // as the summary does for this lot.
         refine_largest(other.evaluation, other.design.plan, options.threads);

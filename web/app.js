@@ -550,6 +550,8 @@ function render() {
       '<ul><li>ASN at K1: <b>' + fmt(s.asnK1, 2) + '</b>, at K2: <b>' + fmt(s.asnK2, 2) +
       '</b> items</li><li>Largest ASN: <b>' + fmt(s.maxAsn, 2) + '</b> at k = ' + s.maxAsnK +
       '</li><li>AOQL: <b>' + fmt(s.aoql, 5) + '</b> at k = ' + s.aoqlK + '</li>' +
+      (s.maxWithin99 >= 0 ? '<li>99 % of lots decided within <b>' + s.maxWithin99 +
+                            '</b> items at worst, at k = ' + s.maxWithin99K + '</li>' : '') +
       (d.kind === 'sprt' ? '<li>Limits: reject K1 when SPR &ge; ' + fmt(p.rejectLimit, 6) +
                            ', accept K1 when SPR &le; ' + fmt(p.acceptLimit, 6) + '</li>' : '') +
       '</ul>';
@@ -650,26 +652,37 @@ function expandPlan(r) {
 
 const cell = (v) => (v < 0 ? '<td></td>' : '<td>' + v + '</td>');
 
+/// The last sample size the chart's plan panel shows: where 99.9 % of lots
+/// are decided at every k evaluated, or the plan's last sample size.
+function shownTo(r) {
+  const panel = r.layout.panels.find((q) => q.kind === 'plan');
+  return panel.x ? panel.to : r.last;
+}
+
+/// The plan table follows the plan panel: the sample sizes it shows, then,
+/// where the plan goes on past them, its last row.
 function renderTable(r) {
   const rows = [];
-  if (r.last <= FULL_TABLE_LIMIT) {
-    for (let n = 2; n <= r.last; ++n) {
-      rows.push('<tr><td>' + n + '</td>' + cell(plan.acceptance(n)) + cell(plan.rejection(n)) +
-                '</tr>');
-    }
+  const to = shownTo(r);
+  const row = (n, a, j) => '<tr><td>' + n + '</td>' + cell(a) + cell(j) + '</tr>';
+  const past = to < r.last
+    ? ', by which 99.9 % of lots are decided at every k evaluated, then the last row: the plan ' +
+      'goes on to sample size ' + r.last + ', reached by at most 1 lot in 1000'
+    : '';
+  if (to <= FULL_TABLE_LIMIT) {
+    for (let n = 2; n <= to; ++n) rows.push(row(n, plan.acceptance(n), plan.rejection(n)));
     $('plan-note').textContent = r.last >= 2
-      ? 'Every sample size from 2 to ' + r.last + '. An empty cell: no count accepts, or none rejects, yet.'
+      ? 'Every sample size from 2 to ' + to + past + '. An empty cell: no count accepts, or none rejects, yet.'
       : 'No sample size was judged.';
   } else {
     const s = r.steps;
-    for (let i = 0; i < s.n.length; ++i) {
-      rows.push('<tr><td>' + s.n[i] + '</td>' + cell(s.acceptance[i]) + cell(s.rejection[i]) +
-                '</tr>');
-    }
-    $('plan-note').textContent = 'The plan runs to sample size ' + r.last + ', more than ' +
-        FULL_TABLE_LIMIT + ' rows: only the sample sizes where a number changes are listed; ' +
-        'each holds until the next.';
+    for (let i = 0; i < s.n.length && s.n[i] <= to; ++i) rows.push(row(s.n[i], s.acceptance[i], s.rejection[i]));
+    $('plan-note').textContent = (to < r.last ? 'The sample sizes from 2 to ' + to + past + '. Those are'
+                                              : 'The plan runs to sample size ' + r.last + ',') +
+        ' more than ' + FULL_TABLE_LIMIT + ' rows: only the sample sizes where a number changes ' +
+        'are listed; each holds until the next.';
   }
+  if (to < r.last) rows.push(row(r.last, plan.acceptance(r.last), plan.rejection(r.last)));
   document.querySelector('#plan tbody').innerHTML = rows.join('');
 }
 
@@ -899,7 +912,8 @@ function drawTrack(name, points) {
     path.replaceChildren();
     return;
   }
-  const xs = (n) => Math.max(panel.x, panel.xScale(n));
+  // A lot that runs past the sample sizes shown runs along the right edge.
+  const xs = (n) => Math.min(panel.x + panel.width, Math.max(panel.x, panel.xScale(n)));
   const ys = (d) => Math.max(panel.y, panel.yScale(d));
   // Before the first judged sample size the path runs along the chart's edge.
   const line = points.filter(([n]) => n >= 1).map(([n, d]) => xs(n) + ',' + ys(d)).join(' ');

@@ -343,6 +343,10 @@ val with_run(const OcCommand& command, val result) {
   summary.set("asnK2", s.asn_k2);
   summary.set("maxAsn", s.max_asn);
   summary.set("maxAsnK", s.max_asn_k);
+  // The largest 99th percentile of the items inspected, -1 where no k
+  // reaches the level.
+  summary.set("maxWithin99", s.max_within_99);
+  summary.set("maxWithin99K", s.max_within_99_k);
   summary.set("aoql", s.aoql);
   summary.set("aoqlK", s.aoql_k);
 
@@ -366,7 +370,7 @@ val with_run(const OcCommand& command, val result) {
   designed.set("boundWithinMaxN",
                d.certificate.within_max_n ? val(*d.certificate.within_max_n) : val::null());
   designed.set("sentence", design_sentence(p, d, last.asked));
-  const int32_t single_n = last.asked == MaxN::Kind::kSingle ? exact_single_plan(p).n : 0;
+  const int32_t single_n = last.asked == MaxN::Kind::kSingle ? lot.single.n : 0;
   val certificate = val::array();
   const std::string certificate_lines = certificate_text(d, s, last.asked, single_n);
   for (std::size_t start = 0; start < certificate_lines.size();) {

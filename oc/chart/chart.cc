@@ -112,7 +112,7 @@ Chart oc_chart(const ChartInputs& in) {
 
   const Curves curves{params, in.points, layout.k_max, in.overlays, in.summary, in.verdict};
   Svg panels;
-  plan_panel(panels, layout.panel(PanelKind::kPlan), in.design.plan);
+  plan_panel(panels, layout.panel(PanelKind::kPlan), in.design.plan, in.summary.every_k);
   oc_panel(panels, layout.panel(PanelKind::kOc), curves);
   asn_panel(panels, layout.panel(PanelKind::kAsn), curves);
   aoq_panel(panels, layout.panel(PanelKind::kAoq), curves);

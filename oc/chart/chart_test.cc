@@ -372,6 +372,15 @@ std::vector<Frame> drawn_frames(const std::string& svg) {
   return out;
 }
 
+/// The last sample size the plan panel shows: the largest 99.9th percentile
+/// of the sample number over the points, or the plan's last sample size
+/// where that is smaller.
+int32_t decided_by(const SamplingPlan& plan, const std::vector<OcPoint>& points) {
+  int32_t largest = 0;
+  for (const OcPoint& point : points) largest = std::max(largest, point.decided_within[kLevel999]);
+  return std::min(largest, plan.last_sample_size());
+}
+
 TEST(ChartLayoutTest, PanelsAndScalesAreWhereTheSvgDrawsThem) {
   // Each frame of the layout is an outline drawn, and its scales put every
   // tick label of the panel's axes at its value: the y labels left of the
@@ -394,14 +403,14 @@ TEST(ChartLayoutTest, PanelsAndScalesAreWhereTheSvgDrawsThem) {
   const PlanDesign wide_design = design_classic_plan(classic_parameters(wide));
   const struct {
     Chart chart;
-    int32_t last;  // the plan's last sample size
+    int32_t last;  // the last sample size the plan panel shows
   } cases[] = {
-      {drawn(p, design, points), design.plan.last_sample_size()},
-      {drawn(p, design, points, many), design.plan.last_sample_size()},
+      {drawn(p, design, points), decided_by(design.plan, points)},
+      {drawn(p, design, points, many), decided_by(design.plan, points)},
       {drawn(none, nothing, evaluate_oc(nothing.plan, std::vector<int32_t>{0, 100, 300, 32767})),
        0},
       {drawn(wide, wide_design, evaluate_oc(wide_design.plan)),
-       wide_design.plan.last_sample_size()},
+       decided_by(wide_design.plan, evaluate_oc(wide_design.plan))},
   };
   EXPECT_GT(cases[1].chart.layout.shift, 0.0);
   for (const auto& [chart, last] : cases) {
@@ -537,7 +546,11 @@ TEST(ChartLayoutTest, PlanZonesAreThePlansDecisions) {
   design.end = DesignEnd::kComplete;
   ASSERT_EQ(design.plan.last_sample_size(), 11);
   ASSERT_TRUE(design.plan.complete());
-  const Chart chart = drawn(p, design, evaluate_oc(design.plan));
+  // Without the percentiles the panel shows every sample size of the plan.
+  std::vector<OcPoint> points = evaluate_oc(design.plan);
+  for (OcPoint& point : points) point.decided_within.fill(kNotReached);
+  const Chart chart = drawn(p, design, points);
+  ASSERT_EQ(chart.layout.panel(PanelKind::kPlan).last, 11);
   const PanelLayout& panel = chart.layout.panel(PanelKind::kPlan);
   const int top = plan_count_top(design.plan);
   EXPECT_EQ(top, 5);  // one above the highest rejection number
@@ -580,6 +593,61 @@ TEST(ChartLayoutTest, PlanZonesAreThePlansDecisions) {
       EXPECT_EQ(inside(impossible, px, py), d > n);
     }
   }
+}
+
+TEST(ChartLayoutTest, PlanPanelEndsWhereLotsAreDecided) {
+  // The plan of 3000 items runs to 263 sample sizes, but at every k 99.9 %
+  // of lots are decided well before: the panel ends there and says how far
+  // the plan goes on, and how rarely a lot gets there; nothing is drawn
+  // past its frame. The ASN panel has room for the 99th percentile.
+  const LotParameters p = corrected_parameters({3000, 30, 300, 0.95, 0.90}).params;
+  const PlanDesign design = design_classic_plan(classic_parameters(p));
+  const std::vector<OcPoint> points = evaluate_oc(design.plan);
+  const int32_t last = design.plan.last_sample_size();
+  const int32_t shown = decided_by(design.plan, points);
+  ASSERT_LT(shown, last);
+  const Chart chart = drawn(p, design, points);
+  const PanelLayout& panel = chart.layout.panel(PanelKind::kPlan);
+  EXPECT_EQ(panel.last, shown);
+  EXPECT_NE(chart.svg.find(formatted("sample size n, to %d: the plan goes on to %d, reached by at "
+                                     "most 1 lot in 1000 at any k",
+                                     {shown, last})),
+            std::string::npos);
+  // At most 1 lot in 1000 takes more items than that, at every k.
+  OcWorkspace workspace;
+  for (int32_t k = 0; k <= p.N; k += 7) {
+    EXPECT_LE(evaluate_lot(design.plan, k, workspace, kShortcutsAbove, shown).p_beyond,
+              1e-3 + 1e-12)
+        << k;
+  }
+  // Every rectangle of the zones ends inside the frame, here and where a
+  // step of the plan runs on far past the sample sizes shown.
+  auto zones_inside = [](const Chart& c) {
+    const double right = c.layout.panel(PanelKind::kPlan).frame.right();
+    const std::size_t zones = c.svg.find("<path d=\"M");
+    const std::size_t zones_end = c.svg.find("<text", zones);
+    for (std::size_t at = c.svg.find('H', zones); at < zones_end; at = c.svg.find('H', at + 1)) {
+      EXPECT_LE(std::atof(c.svg.c_str() + at + 1), right + 0.01);
+    }
+  };
+  zones_inside(chart);
+  PlanDesign long_steps;
+  long_steps.plan = SamplingPlan(p.N);
+  long_steps.plan.append_through(100, {0, std::nullopt, 3});
+  long_steps.plan.append_through(900, {0, 0, 3});
+  long_steps.plan.append({0, 2, 3});
+  std::vector<OcPoint> decided = evaluate_oc(long_steps.plan);
+  for (OcPoint& point : decided) point.decided_within[kLevel999] = 120;
+  const Chart cut = drawn(p, long_steps, decided);
+  EXPECT_EQ(cut.layout.panel(PanelKind::kPlan).last, 120);
+  zones_inside(cut);
+  const PanelLayout& asn = chart.layout.panel(PanelKind::kAsn);
+  int32_t most = 0;
+  for (const OcPoint& point : points) {
+    if (point.k <= chart.layout.k_max) most = std::max(most, point.decided_within[kLevel99]);
+  }
+  EXPECT_GE((*asn.y)(most), asn.frame.y);
+  EXPECT_NE(chart.svg.find("fill=\"#c6dbef\" stroke=\"none\"/>"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "oc/chart/style.h"
 #include "text/figure.h"
@@ -51,17 +53,15 @@ void hypothesis_lines(Svg& svg, const LotParameters& p, const Frame& f, const Sc
   beside(svg, f, x2 - 2, f.bottom() - (crowded ? 22 : 6), label2);
 }
 
-/// Polyline points of value(point) for the points with k <= k_max, by
-/// rising k. Where more than two values fall on one pixel column only the
-/// first, smallest, largest and last of that column are kept, which draws the
-/// same picture.
+/// The points of a curve of value(point) over the points with k <= k_max,
+/// by rising k, as indices into `oc`. Where more than two values fall on one
+/// pixel column only the first, smallest, largest and last of that column
+/// are kept, which draws the same picture.
 template <typename Value>
-std::string curve_points(const std::vector<OcPoint>& oc, int k_max, const Scale& x, const Scale& y,
-                         Value value) {
-  std::string points;
-  auto add = [&](std::size_t i) {
-    points += formatted("%.2f,%.2f ", {x(oc[i].k), y(value(oc[i]))});
-  };
+std::vector<std::size_t> kept_points(std::span<const OcPoint> oc, int k_max, const Scale& x,
+                                     Value value) {
+  std::vector<std::size_t> kept;
+  auto add = [&](std::size_t i) { kept.push_back(i); };
   std::size_t count = 0;
   while (count < oc.size() && oc[count].k <= k_max) ++count;
   std::size_t i = 0;
@@ -79,6 +79,18 @@ std::string curve_points(const std::vector<OcPoint>& oc, int k_max, const Scale&
     if (std::max(lo, hi) != i && std::max(lo, hi) != end) add(std::max(lo, hi));
     if (end != i) add(end);
     i = end + 1;
+  }
+  return kept;
+}
+
+/// Polyline points of value(point) for the points with k <= k_max, as
+/// kept_points() keeps them.
+template <typename Value>
+std::string curve_points(std::span<const OcPoint> oc, int k_max, const Scale& x, const Scale& y,
+                         Value value) {
+  std::string points;
+  for (const std::size_t i : kept_points(oc, k_max, x, value)) {
+    points += formatted("%.2f,%.2f ", {x(oc[i].k), y(value(oc[i]))});
   }
   return points;
 }
@@ -120,11 +132,12 @@ void mark_largest(Svg& svg, const PanelLayout& panel, int k, double value,
 constexpr const char* kKAxisTitle = "nonconforming items in the lot k; p = k/N below";
 
 /// What the panels of one value against k share, in drawing order: the
-/// heading, the key line, both axes, the K1 and K2 lines, the further plans'
-/// curves and this plan's curve of `field`.
+/// heading, the key line, both axes, the K1 and K2 lines, `beneath` (SVG
+/// elements under every curve), the further plans' curves and this plan's
+/// curve of `field`.
 void value_against_k(Svg& svg, const PanelLayout& panel, const Curves& c, const char* title,
                      const std::string& key, const char* axis, double OcPoint::*field,
-                     bool same_lot_only = false) {
+                     bool same_lot_only = false, const std::string& beneath = {}) {
   const Frame& f = panel.frame;
   const Scale& x = *panel.x;
   const Scale& y = *panel.y;
@@ -133,10 +146,73 @@ void value_against_k(Svg& svg, const PanelLayout& panel, const Curves& c, const 
   svg.y_axis(f, y, panel.y_step, axis, panel.y_title_x);
   svg.x_axis(f, x, panel.x_step, 0, kKAxisTitle, c.p.N);
   hypothesis_lines(svg, c.p, f, x);
+  svg.add(beneath);
   overlay_curves(svg, c, f, y, field, same_lot_only);
   svg.add(svg_polyline(
       curve_points(c.points, c.k_max, x, y, [field](const OcPoint& point) { return point.*field; }),
       kCurve, 2.2));
+}
+
+constexpr const char* kDecidedBand = "#c6dbef";
+constexpr const char* kDecided99 = "#08519c";
+constexpr const char* kDecided99Dash = "6,3";
+
+/// The points of a percentile's curve over `run`: those kept_points()
+/// keeps, less those inside a stretch of one value, which the same
+/// horizontal segment passes through. A percentile is a whole number, level
+/// over many k on end.
+std::vector<std::size_t> percentile_points(std::span<const OcPoint> run, int k_max, const Scale& x,
+                                           std::size_t level) {
+  auto value = [level](const OcPoint& point) { return point.decided_within[level]; };
+  const std::vector<std::size_t> kept = kept_points(run, k_max, x, value);
+  std::vector<std::size_t> out;
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    const bool inside = j > 0 && j + 1 < kept.size() &&
+                        value(run[kept[j - 1]]) == value(run[kept[j]]) &&
+                        value(run[kept[j + 1]]) == value(run[kept[j]]);
+    if (!inside) out.push_back(kept[j]);
+  }
+  return out;
+}
+
+/// The items by which lots are decided, under the ASN curve: the band from
+/// the 50th to the 90th percentile and the line of the 99th, over each run
+/// of points with k <= k_max whose three levels are reached.
+std::string decided_band(const Curves& c, const Scale& x, const Scale& y) {
+  std::string out;
+  const std::span<const OcPoint> all(c.points);
+  auto reached = [](const OcPoint& point) {
+    return point.decided_within[kLevel50] != kNotReached &&
+           point.decided_within[kLevel90] != kNotReached &&
+           point.decided_within[kLevel99] != kNotReached;
+  };
+  std::size_t i = 0;
+  while (i < all.size() && all[i].k <= c.k_max) {
+    if (!reached(all[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < all.size() && all[end].k <= c.k_max && reached(all[end])) ++end;
+    const std::span<const OcPoint> run = all.subspan(i, end - i);
+    auto point = [&](std::size_t j, std::size_t level) {
+      return formatted("%.2f,%.2f ", {x(run[j].k), y(run[j].decided_within[level])});
+    };
+    std::string outline;
+    for (const std::size_t j : percentile_points(run, c.k_max, x, kLevel90)) {
+      outline += point(j, kLevel90);
+    }
+    const std::vector<std::size_t> lower = percentile_points(run, c.k_max, x, kLevel50);
+    for (auto j = lower.rbegin(); j != lower.rend(); ++j) outline += point(*j, kLevel50);
+    out += "<polygon points=\"" + outline + "\" fill=\"" + kDecidedBand + "\" stroke=\"none\"/>\n";
+    std::string line;
+    for (const std::size_t j : percentile_points(run, c.k_max, x, kLevel99)) {
+      line += point(j, kLevel99);
+    }
+    out += svg_polyline(line, kDecided99, 1.4, kDecided99Dash);
+    i = end;
+  }
+  return out;
 }
 
 // Six colours and four dashes: twelve further plans before a style repeats.
@@ -268,10 +344,24 @@ void asn_panel(Svg& svg, const PanelLayout& panel, const Curves& c) {
   const OcSummary& summary = c.summary;
   const Scale& x = *panel.x;
   const Scale& y = *panel.y;
-  value_against_k(svg, panel, c, "Average sample number: items inspected until the decision",
-                  formatted("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d.",
-                            {summary.asn_k1, summary.asn_k2, summary.max_asn, summary.max_asn_k}),
-                  "ASN", &OcPoint::asn);
+  const std::string key =
+      formatted("ASN at K1: %.2f, at K2: %.2f; largest %.2f at k = %d.",
+                {summary.asn_k1, summary.asn_k2, summary.max_asn, summary.max_asn_k});
+  value_against_k(svg, panel, c, "Average sample number: items inspected until the decision", key,
+                  "ASN", &OcPoint::asn, false, decided_band(c, x, y));
+  // The band's keys after the ASN's figures, or at the heading's end where
+  // they would run past the plot.
+  const char* band_label = "50 to 90 % decided";
+  const char* line_label = "99 % decided";
+  const double keys = 19 + Svg::key_width(band_label) + 27 + Svg::key_width(line_label);
+  double key_x = panel.frame.x + Svg::key_width(key);
+  double key_y = panel.frame.y - kKeyRise;
+  if (key_x + keys > kPlotRight + 18) {
+    key_x = kPlotRight + 18 - keys;
+    key_y = panel.frame.y - kHeadingRise;
+  }
+  key_x = svg.swatch(key_x, key_y, kDecidedBand, band_label);
+  svg.line_key(key_x, key_y, kDecided99, kDecided99Dash, line_label);
   for (const int k : {static_cast<int>(p.K1), static_cast<int>(p.K2)}) {
     svg.add(svg_marker(x(k), y(oc_point_at(c.points, k).asn), true, kCurve));
   }

@@ -118,15 +118,25 @@ int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& point
   return static_cast<int>(std::min<int64_t>(N, limit));
 }
 
-int plan_count_top(const SamplingPlan& plan) {
+int plan_count_top(const SamplingPlan& plan, int32_t through) {
+  if (through == 0) through = plan.last_sample_size();
   int max_acceptance = -1;
   int max_rejection = -1;
   for (const PlanRow& s : plan.steps()) {
+    if (s.n > through) break;
     max_acceptance = std::max(max_acceptance, s.acceptance.value_or(-1));
     max_rejection = std::max(max_rejection, s.rejection.value_or(-1));
   }
   const int top = std::max({max_rejection + 1, max_acceptance + 2, 2});
-  return std::min(top, plan.last_sample_size());
+  return std::min(top, through);
+}
+
+int32_t plan_shown_last(const SamplingPlan& plan, const std::vector<OcPoint>& points) {
+  const int32_t last = plan.last_sample_size();
+  int32_t decided = kNotReached;
+  for (const OcPoint& point : points) decided = std::max(decided, point.decided_within[kLevel999]);
+  if (decided == kNotReached) return last;
+  return std::clamp(decided, std::min(2, last), last);
 }
 
 ChartLayout chart_layout(const LotParameters& params, const SamplingPlan& plan,
@@ -142,9 +152,11 @@ ChartLayout chart_layout(const LotParameters& params, const SamplingPlan& plan,
 
   PanelLayout plan_panel;
   plan_panel.frame = plot_area(kPlanRows);
-  if (const int last = plan.last_sample_size(); last > 0) {
-    // Sample sizes 2..last and counts 0..top, each in the middle of its cell.
-    const int top = plan_count_top(plan);
+  if (plan.last_sample_size() > 0) {
+    // Sample sizes 2..last shown and counts 0..top, each in the middle of
+    // its cell.
+    const int last = plan_shown_last(plan, points);
+    const int top = plan_count_top(plan, last);
     plan_panel.x = Scale{1.5, kPlotLeft, last + 0.5, kPlotRight};
     plan_panel.y = Scale{-0.5, kPlanRows.bottom, top + 0.5, kPlanRows.top};
     plan_panel.first = 2;
@@ -166,7 +178,15 @@ ChartLayout chart_layout(const LotParameters& params, const SamplingPlan& plan,
         value_axis(largest_shown(points, params.N, k_max, overlays, field), rows.top, rows.bottom);
     curve_panel(kind, rows, axis.scale, axis.step);
   };
-  value_panel(PanelKind::kAsn, kAsnRows, &OcPoint::asn);
+  // The ASN panel shows the 99th percentile of the items inspected too.
+  double most_items = largest_shown(points, params.N, k_max, overlays, &OcPoint::asn);
+  for (const OcPoint& point : points) {
+    if (point.k <= k_max) {
+      most_items = std::max(most_items, static_cast<double>(point.decided_within[kLevel99]));
+    }
+  }
+  const ValueAxis items = value_axis(most_items, kAsnRows.top, kAsnRows.bottom);
+  curve_panel(PanelKind::kAsn, kAsnRows, items.scale, items.step);
   value_panel(PanelKind::kAoq, kAoqRows, &OcPoint::aoq);
   // Every lot's total inspection lies between 0 and N.
   curve_panel(PanelKind::kAti, kAtiRows,

@@ -76,7 +76,7 @@ struct PanelLayout {
   /// Down: the count d on the plan panel, the panel's value on the others.
   std::optional<Scale> y;
   /// The values across that the panel reads: the sample sizes 2..last
-  /// judged, or k = 0..k_max.
+  /// shown (plan_shown_last()), or k = 0..k_max.
   int32_t first = 0, last = 0;
   double x_step = 0;  ///< Between the ticks of the x axis.
   double y_step = 0;  ///< Between the grid lines of the y axis.
@@ -115,9 +115,18 @@ int chart_k_limit(const LotParameters& params, const std::vector<OcPoint>& point
 
 /// The highest count the plan panel shows: room for one row of the reject
 /// zone above the highest rejection number and of the continue zone above
-/// the highest acceptance number, never above the largest sample size.
+/// the highest acceptance number of the sample sizes through `through` (the
+/// plan's last when 0), never above that sample size.
 /// REQUIRES: the plan judges a sample size.
-int plan_count_top(const SamplingPlan& plan);
+int plan_count_top(const SamplingPlan& plan, int32_t through = 0);
+
+/// The last sample size the plan panel shows: where lots are decided, the
+/// largest 99.9th percentile of the sample number over the points
+/// (OcPoint::decided_within), or the plan's last sample size when that is
+/// smaller or no point reaches the level. Past it at most 1 lot in 1000 is
+/// still open at any k evaluated.
+/// REQUIRES: the plan judges a sample size.
+int32_t plan_shown_last(const SamplingPlan& plan, const std::vector<OcPoint>& points);
 
 /// The layout of the chart of `plan` evaluated at `points`, with the further
 /// plans' curves of `overlays`, under a header whose last line stands at

@@ -112,7 +112,7 @@ std::string step_path(const std::vector<Column>& columns, Level level, Has has, 
 
 }  // namespace
 
-void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan) {
+void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan, bool every_k) {
   const Frame& frame = panel.frame;
   const int last = plan.last_sample_size();
   svg.heading(frame, "The plan: nonconforming items found d against items inspected n");
@@ -122,7 +122,10 @@ void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan) {
              "No sample size was judged: every lot stays undecided.", "middle");
     return;
   }
-  const int top = plan_count_top(plan);
+  // The sample sizes where lots are decided, 2..shown: past them the plan
+  // may go on far, reached by at most 1 lot in 1000.
+  const int shown = panel.last;
+  const int top = plan_count_top(plan, shown);
   const Scale& x = *panel.x;
   const Scale& y = *panel.y;
 
@@ -131,15 +134,16 @@ void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan) {
   // twice the plot's width in pixels is thinned to one column per pixel,
   // each with the numbers of the last sample size in it: the picture is the
   // same to within a pixel, and its size no longer grows with the plan.
-  const bool thin = last - 1 > 2 * frame.width;
+  const bool thin = shown - 1 > 2 * frame.width;
   auto pixel = [&](int64_t n) {
     return static_cast<int64_t>(std::floor(x(static_cast<double>(n))));
   };
   std::vector<Column> columns;
   const std::vector<PlanRow>& steps = plan.steps();
-  for (std::size_t i = 0; i < steps.size(); ++i) {
+  for (std::size_t i = 0; i < steps.size() && steps[i].n <= shown; ++i) {
     const PlanRow& s = steps[i];
-    const int64_t step_last = i + 1 < steps.size() ? steps[i + 1].n - 1 : last;
+    const int64_t step_last =
+        std::min<int64_t>(shown, i + 1 < steps.size() ? steps[i + 1].n - 1 : last);
     for (int64_t first = s.n; first <= step_last;) {
       Column c;
       c.first = static_cast<int32_t>(first);
@@ -178,7 +182,11 @@ void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan) {
       [&](const Column&) { return impossible_top; }, x, y, kImpossibleFill));
 
   svg.y_axis(frame, y, panel.y_step, "nonconforming found d", panel.y_title_x);
-  svg.x_axis(frame, x, panel.x_step, 2, "sample size n (items inspected)");
+  svg.x_axis(frame, x, panel.x_step, 2,
+             shown < last ? formatted("sample size n, to %d: the plan goes on to %d, reached by at "
+                                      "most 1 lot in 1000 %s",
+                                      {shown, last, every_k ? "at any k" : "at the k evaluated"})
+                          : std::string("sample size n (items inspected)"));
   svg.add(step_path(
       columns, [](const Column& c) { return c.accept_level; },
       [](const Column& c) { return c.has_accept; }, x, y, kAcceptLine));

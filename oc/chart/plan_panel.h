@@ -11,7 +11,9 @@
 namespace kestor {
 
 /// Draws the plan panel of `plan` where `panel` (the plan panel of the
-/// chart's layout) puts it.
-void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan);
+/// chart's layout) puts it, over the sample sizes the panel shows, and says
+/// how far the plan goes on past them, at any k when `every_k` (every k was
+/// evaluated), else at the k evaluated.
+void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan, bool every_k);
 
 }  // namespace kestor

@@ -16,9 +16,11 @@ import subprocess
 import sys
 import tempfile
 
-OC_COLUMNS = ['k', 'p', 'p_accept', 'p_reject', 'p_undecided', 'asn', 'aoq', 'ati']
+OC_COLUMNS = ['k', 'p', 'p_accept', 'p_reject', 'p_undecided', 'asn', 'aoq', 'ati', 'n50', 'n90', 'n99',
+              'n999', 'p_more_than_single']
 PLAN_COLUMNS = ['n', 'acceptance', 'rejection']
-OC_DTYPES = {'k': 'int64', **{name: 'float64' for name in OC_COLUMNS[1:]}}
+OC_DTYPES = {'k': 'int64', **{name: 'float64' for name in OC_COLUMNS[1:]},
+             **{name: 'Int64' for name in ('n50', 'n90', 'n99', 'n999')}}
 PLAN_DTYPES = {'n': 'int64', 'acceptance': 'Int64', 'rejection': 'Int64'}
 
 # (options and values, the k the OC file holds); a plan with empty cells
@@ -71,7 +73,9 @@ def main():
             data = {key: open(path, 'rb').read() for key, path in paths.items()}
 
             oc = rows_of(data['oc'], OC_COLUMNS, name + ' --csv')
-            points = [(int(r[0]), *map(float, r[1:])) for r in oc]
+            points = [(int(r[0]), *map(float, r[1:8])) for r in oc]
+            check(all(all(c == '' or int(c) >= 1 for c in r[8:12]) and 0 <= float(r[12]) <= 1 for r in oc),
+                  name + ' --csv: the percentiles whole numbers or empty, P(more than single) in [0, 1]')
             check([p[0] for p in points] == ks, name + ' --csv: one row for each k evaluated')
             lot_size = int(args[-5])
             check(all(p[1] == p[0] / lot_size for p in points), name + ' --csv: p is k/N')

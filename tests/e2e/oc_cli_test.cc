@@ -228,8 +228,11 @@ TEST(OcCliTest, RunWritesTheSummaryTheCsvAndTheChart) {
   EXPECT_EQ(run.err, "");
   // LF line ends, and no CR: a header and a row for each k = 0..100.
   const std::string csv = read_file(dir.in_work("lot.csv")).value_or("");
+  // At k = 0 every run accepts at the same sample size, the ASN of 24,
+  // fewer than the single plan's 44.
   EXPECT_TRUE(
-      csv.starts_with("k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\n0,0,1,0,0,24,0,24\n1,0.01,"))
+      csv.starts_with("k,p,p_accept,p_reject,p_undecided,asn,aoq,ati,n50,n90,n99,n999,"
+                      "p_more_than_single\n0,0,1,0,0,24,0,24,24,24,24,24,0\n1,0.01,"))
       << escaped(csv.substr(0, 80));
   EXPECT_EQ(count(csv, "\r"), 0u);
   EXPECT_EQ(count(csv, "\n"), 102u);
@@ -378,7 +381,11 @@ TEST(OcCliTest, LargeLotIsEvaluatedOnAGridAndNoProgressIsShownWithoutATerminal) 
       run_oc(dir, {"--csv", dir.in_work("grid.csv"), "--svg", dir.in_work("grid.svg"), "30000",
                    "300", "1500", "0.95", "0.90"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_FALSE(contains(run.out, "values of k evaluated")) << run.out;
+  // Only the percentiles of the items inspected, which are not refined, are
+  // said to be over the grid.
+  EXPECT_FALSE(contains(run.out, "The largest ASN and the AOQL are over")) << run.out;
+  EXPECT_TRUE(matches(run.out, "within [0-9]+ items at each of the 1001 values of k evaluated"))
+      << run.out;
   EXPECT_EQ(run.err, "");
   std::string span;
   for (int k = 400; k <= 1200; ++k) {
@@ -535,10 +542,10 @@ TEST(OcCliTest, CompareTabulatesTheBinomialAndTheSinglePlan) {
   ASSERT_EQ(run.status, 0) << run.err;
   for (const std::string pattern : {
            "\nplan +J +ASN at K1 +ASN at K2 +largest ASN +actual alpha +actual beta +AOQL +ATI "
-           "at K1 +most n\n",
+           "at K1 +most n +99% at K1 +99% at K2 +largest 99% +P\\(>single\\) K1\n",
            "\nthis +26.8180 +31.2028 +22.4331 ",
            "\nbinomial +[0-9.]+ +39.8545 +31.2426 +[0-9.]+ +0.0020202 +0.0435152 +[0-9.]+ "
-           "+40.0485 +100\n",
+           "+40.0485 +100 ",
            "\nsingle +44.0000 +44.0000 +44.0000 +44.0000 ",
            "\nbinomial +falls short: leaves lots undecided \\(P = 0 at K1, 0 at K2, up to 0.3842 "
            "at "
@@ -624,7 +631,7 @@ TEST(OcCliTest, AlsoDrawsFurtherPlansAndTabulatesThem) {
     return std::vector<std::string>{};
   };
   const std::vector<std::string> own = figures_after(other.out, "this");
-  EXPECT_EQ(own.size(), 9u) << other.out;
+  EXPECT_EQ(own.size(), 13u) << other.out;
   EXPECT_EQ(figures_after(run.out, "also 1"), own) << run.out;
   EXPECT_TRUE(contains(run.out,
                        "\nalso 1: N = 200, K1 = 4, K2 = 20, 1-alpha = 0.950000, 1-beta = "

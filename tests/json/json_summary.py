@@ -137,7 +137,9 @@ def check_summary(summary, data, what):
         check(int(m.group(1)) == s["ks_evaluated"], what + ": values of k evaluated")
     # Said of the largest values where they are over the points or the
     # refinement stopped; where they are every k's or refined, nothing is.
-    said = "values of k" in summary.split("\n\n")[2]
+    block = summary.split("\n\n")[2]
+    said = ("The largest ASN and the AOQL are over the" in block
+            or "the largest found: the search around the best" in block)
     for key in ("largest_asn_over", "aoql_over"):
         check(s[key] in (("points", "stopped") if said else ("every-k", "refined")),
               "%s: %s %s" % (what, key, s[key]))

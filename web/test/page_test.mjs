@@ -51,6 +51,33 @@ function planCsvRows(bytes) {
 /// kestor-oc's plan with `options`, as [[n, a, r]] with null for none.
 const kestorOcPlan = (values, options = []) => planCsvRows(kestorOcPlanFile(values, options));
 
+/// The largest 99.9th percentile of the items inspected over the OC table
+/// kestor-oc --csv writes with `options` (its n999 column): the last sample
+/// size the chart's plan panel shows where the plan goes on past it.
+function kestorOcDecidedBy(values, options = []) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'kestor-csv-'));
+  const file = path.join(dir, 'oc.csv');
+  execFileSync(kestorOc, [...options, '--csv', file, ...values], { stdio: ['ignore', 'ignore', 'ignore'] });
+  const [head, ...rows] = readFileSync(file, 'latin1').split('\n').filter((l) => l.length);
+  rmSync(dir, { recursive: true });
+  const column = head.split(',').indexOf('n999');
+  return Math.max(...rows.map((l) => l.split(',')[column]).filter((f) => f !== '').map(Number));
+}
+
+/// The page's plan table of the plan `rows` ([[n, a, r]], every sample size)
+/// designed with `options`: the sample sizes to where 99.9 % of lots are
+/// decided at every k, as kestor-oc's OC table gives it, then the last row
+/// where the plan goes on past them.
+function tableOf(rows, values, options = []) {
+  const to = kestorOcDecidedBy(values, options);
+  const last = rows[rows.length - 1];
+  const shown = rows.filter(([n]) => n <= to);
+  return to < last[0] ? [...shown, last] : shown;
+}
+
+/// The page's plan table of kestor-oc's plan with `options`.
+const kestorOcTable = (values, options = []) => tableOf(kestorOcPlan(values, options), values, options);
+
 /// What kestor-oc --compare prints with `options`.
 function kestorOcCompare(values, options = []) {
   return execFileSync(kestorOc, [...options, '--compare', ...values], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
@@ -103,8 +130,10 @@ function modelPlan(values) {
   return JSON.parse(execFileSync('python3', [path.join(here, 'reference_plan.py'), ...values]));
 }
 
-/// The plan of the page's default design, as kestor-oc designs it.
+/// The plan of the page's default design, as kestor-oc designs it, and its
+/// table on the page.
 const expectedPlan = (values) => kestorOcPlan(values);
+const expectedTable = (values) => kestorOcTable(values);
 
 /// The page's plan table, [[n, a, r]] with null for an empty cell, and its header.
 async function pagePlan(page) {
@@ -212,12 +241,12 @@ async function main() {
     for (const [values, design, maxn] of plans) {
       const options = designOptions(design, maxn);
       const named = values.join(' ') + (options.length ? ' ' + options.join(' ') : '');
-      const want = kestorOcPlan(values, options);
+      const want = kestorOcTable(values, options);
       await page.goto(pageUrl + query(values, design, maxn));
       await waitForPlan(page, want[0][0], want[want.length - 1][0]);
       const { head, rows } = await pagePlan(page);
       check(head.length === 1 && head[0] === 3, 'plan table has one header row of three cells');
-      check(samePlan(rows, want), 'plan of ' + named + ' (' + want.length + ' sample sizes) is that of kestor-oc');
+      check(samePlan(rows, want), 'plan of ' + named + ' (' + want.length + ' rows) is that of kestor-oc');
       const printed = kestorOcCompare(values, options);
       const certificate = await pageCertificate(page);
       check(certificate.join('\n') === certificateLines(printed).join('\n'),
@@ -252,7 +281,7 @@ async function main() {
     // independent model of kestor designs too.
     for (const values of [['20', '1', '5', '0.95', '0.90'], ['100', '2', '10', '0.95', '0.90'],
                           ['1000', '10', '40', '0.95', '0.90']]) {
-      const want = modelPlan(values);
+      const want = tableOf(modelPlan(values), values, ['--design', 'sprt']);
       await page.goto(pageUrl + query(values, 'sprt', 'default'));
       await waitForPlan(page, want[0][0], want[want.length - 1][0]);
       check(samePlan((await pagePlan(page)).rows, want), 'design sprt: the plan of ' + values.join(' ') +
@@ -260,21 +289,38 @@ async function main() {
     }
 
     // A plan of more than 100000 sample sizes (Wald's test runs long on a
-    // lot of 10^6) lists only the sample sizes where a number changes, and
-    // says so.
+    // lot of 10^6), of which the lots take a few thousand: the chart's plan
+    // panel and the table end where 99.9 % of lots are decided at every k,
+    // and the table and the panel say how far the plan goes on; a lot drawn
+    // to its decision crosses the panel, not a dot at its corner.
     {
       const values = ['1000000', '100', '1000', '0.95', '0.90'];
       const every = kestorOcPlan(values, ['--design', 'sprt']);
-      const changes = every.filter((row, i) => i === 0 || row[1] !== every[i - 1][1] || row[2] !== every[i - 1][2]);
+      const to = kestorOcDecidedBy(values, ['--design', 'sprt']);
+      const table = tableOf(every, values, ['--design', 'sprt']);
+      const last = every[every.length - 1][0];
       await page.goto(pageUrl + query(values, 'sprt'));
-      await waitForPlan(page, changes[0][0], changes[changes.length - 1][0]);
-      check(samePlan((await pagePlan(page)).rows, changes), 'design sprt, plan of 10^6 (' + every.length +
-            ' sample sizes): the ' + changes.length + ' rows where a number changes, as kestor-oc --design sprt --plan');
-      check(/only the sample sizes where a number changes/.test(await page.textContent('#plan-note')),
-            'a line says the table lists only those');
-      const stepsFile = kestorOcPlanFile(values, ['--design', 'sprt'], '--plan-steps');
-      check(samePlan((await pagePlan(page)).rows, planCsvRows(stepsFile)),
-            'and they are the rows of the file kestor-oc --design sprt --plan-steps writes');
+      await waitForPlan(page, table[0][0], table[table.length - 1][0]);
+      check(to < last && samePlan((await pagePlan(page)).rows, table), 'design sprt, plan of 10^6 (' +
+            every.length + ' sample sizes): every sample size to ' + to +
+            ', the largest n999 of kestor-oc --csv, then the last row, as kestor-oc --design sprt --plan');
+      const note = await page.textContent('#plan-note');
+      check(note.includes('from 2 to ' + to + ', by which 99.9 % of lots are decided at every k evaluated, ' +
+                          'then the last row: the plan goes on to sample size ' + last),
+            'a line says how far the table goes and where the plan ends: ' + note);
+      const panel = await page.evaluate(() => shown.layout.panels.find((q) => q.kind === 'plan'));
+      check(panel.from === 2 && panel.to === to, 'the plan panel shows sample sizes 2 to ' + panel.to);
+      check(await page.evaluate((n) => document.querySelector('#chart svg').textContent.includes(
+                'to ' + n[0] + ': the plan goes on to ' + n[1] + ', reached by at most 1 lot in 1000'), [to, last]),
+            'the panel says how far the plan goes on');
+      await page.fill('#k', '100');
+      await page.click('#run-end');
+      const trail = await page.evaluate(() => document.querySelector('#overlay .path polyline')
+          .getAttribute('points').trim().split(' ').map((p) => p.split(',').map(Number)));
+      const [endX] = trail[trail.length - 1];
+      check(trail.every(([x]) => x >= panel.frame.x && x <= panel.frame.x + panel.frame.width) &&
+            endX > panel.frame.x + 10, 'a lot of k = 100 drawn to its decision crosses the panel, ' +
+            'its path inside the frame, to x = ' + endX);
       // Its plan file, about 3.5 MB, is written by a worker in pieces of a
       // megabyte when it is asked for, and downloads whole.
       const want = kestorOcPlanFile(values, ['--design', 'sprt']);
@@ -289,7 +335,7 @@ async function main() {
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     await page.fill('#N', '60');
-    const after = expectedPlan(['60', '2', '10', '0.95', '0.90']);
+    const after = expectedTable(['60', '2', '10', '0.95', '0.90']);
     await waitForPlan(page, after[0][0], after[after.length - 1][0]);
     check(samePlan((await pagePlan(page)).rows, after), 'N changed to 60: the plan follows');
     check(new URL(page.url()).searchParams.get('N') === '60', 'the address holds N = 60');
@@ -326,7 +372,7 @@ async function main() {
     });
     check(during.busy, 'a lot of 10000 shows the progress bar while the worker works');
     await page.fill('#N', '200');
-    const small = expectedPlan(['200', '5', '50', '0.95', '0.90']);
+    const small = expectedTable(['200', '5', '50', '0.95', '0.90']);
     await waitForPlan(page, small[0][0], small[small.length - 1][0]);
     await page.waitForTimeout(1500);
     check(samePlan((await pagePlan(page)).rows, small), 'N 10000 then 200 at once: the plan of 200 stays');
@@ -381,7 +427,7 @@ async function main() {
             'N = 2^31 - 1, K1 = 2147483600 runs out of memory in the worker: ' +
             (seen.ok ? '"' + seen.value.text + '"' : seen.value) + ' after ' + ended.ms + ' ms');
       for (const values of [['200', '5', '50', '0.95', '0.90'], ['10000', '5', '50', '0.95', '0.90']]) {
-        const want = expectedPlan(values);
+        const want = expectedTable(values);
         const filled = await within((async () => {
           for (const [i, id] of ['N', 'K1', 'K2'].entries()) await p.fill('#' + id, values[i], { timeout: 3000 });
           await waitForPlan(p, want[0][0], want[want.length - 1][0]);
@@ -409,7 +455,7 @@ async function main() {
     // follows, and the stop button ends the run with the lots run so far
     // beside the exact figures.
     await alone(['10000', '5', '50', '0.95', '0.90'], async (p) => {
-      const want = expectedPlan(['10000', '5', '50', '0.95', '0.90']);
+      const want = expectedTable(['10000', '5', '50', '0.95', '0.90']);
       await within(waitForPlan(p, want[0][0], want[want.length - 1][0]), 60000);
       await within(p.fill('#k', '5'), 3000);
       await within(p.fill('#lots', '1000000'), 3000);
@@ -529,7 +575,7 @@ async function main() {
     await page.waitForFunction(() => document.getElementById('K2-error').textContent === '');
     marks = await fieldMarks();
     check(Object.values(marks).every(unmarked), 'every field made valid again loses its mark and message');
-    const valid = expectedPlan(['100', '2', '10', '0.95', '0.90']);
+    const valid = expectedTable(['100', '2', '10', '0.95', '0.90']);
     await waitForPlan(page, valid[0][0], valid[valid.length - 1][0]);
     check(samePlan((await pagePlan(page)).rows, valid), 'and the plan of 100 2 10 0.95 0.90 is shown');
 
@@ -553,7 +599,7 @@ async function main() {
       status: document.getElementById('status').textContent,
     }));
     const shows = async (options, what) => {
-      const want = kestorOcPlan(lot, options);
+      const want = kestorOcTable(lot, options);
       await waitForPlan(page, want[0][0], want[want.length - 1][0]);
       check(samePlan((await pagePlan(page)).rows, want), what + ': the plan of kestor-oc ' + options.join(' '));
     };
@@ -644,8 +690,9 @@ async function main() {
     // The downloads are kestor-oc's files.
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-oc')]);
     const csv = readFileSync(await download.path(), 'latin1');
-    check(csv.startsWith('k,p,p_accept,p_reject,p_undecided,asn,aoq,ati\n') && !csv.includes('\r') &&
-          csv.split('\n').length === 103, 'the OC table downloads as CSV with one row per k, lines ended by LF');
+    check(csv.startsWith('k,p,p_accept,p_reject,p_undecided,asn,aoq,ati,n50,n90,n99,n999,p_more_than_single\n') &&
+          !csv.includes('\r') && csv.split('\n').length === 103,
+          'the OC table downloads as CSV with one row per k, lines ended by LF');
     {
       const dir = mkdtempSync(path.join(tmpdir(), 'kestor-oc-'));
       execFileSync(kestorOc, ['--compare', '--csv', path.join(dir, 'oc.csv'), '--svg', path.join(dir, 'oc.svg'),
