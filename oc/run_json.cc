@@ -165,6 +165,21 @@ void write_plan(JsonWriter& json, const PlanDesign& design) {
   json.end_object();
 }
 
+/// The least sample sizes by which 50, 90, 99 and 99.9 % of lots are
+/// decided, null where a level is not reached within the plan.
+void write_decided_within(JsonWriter& json,
+                          const std::array<int32_t, kDecidedLevels.size()>& within) {
+  json.begin_array();
+  for (const int32_t n : within) {
+    if (n == kNotReached) {
+      json.null();
+    } else {
+      json.integer(n);
+    }
+  }
+  json.end_array();
+}
+
 void write_summary(JsonWriter& json, const OcSummary& s) {
   json.begin_object();
   json.key("actual_alpha").number(s.actual_alpha);
@@ -181,6 +196,21 @@ void write_summary(JsonWriter& json, const OcSummary& s) {
   json.key("aoql").number(s.aoql);
   json.key("aoql_k").integer(s.aoql_k);
   json.key("aoql_over").string(search_name(s.aoql_search, s.every_k));
+  json.key("decided_within_k1");
+  write_decided_within(json, s.within_k1);
+  json.key("decided_within_k2");
+  write_decided_within(json, s.within_k2);
+  json.key("p_more_than_single_k1").number(s.beyond_k1);
+  json.key("p_more_than_single_k2").number(s.beyond_k2);
+  json.key("largest_decided_within_99");
+  optional_integer(json, s.max_within_99 == kNotReached ? std::nullopt
+                                                        : std::optional<int32_t>(s.max_within_99));
+  json.key("largest_decided_within_99_k").integer(s.max_within_99_k);
+  json.key("largest_decided_within_999");
+  optional_integer(json, s.max_within_999 == kNotReached
+                             ? std::nullopt
+                             : std::optional<int32_t>(s.max_within_999));
+  json.key("largest_decided_within_999_k").integer(s.max_within_999_k);
   json.key("ks_evaluated").integer(static_cast<int64_t>(s.lots));
   json.key("refined_ks").integer(static_cast<int64_t>(s.refined_lots));
   json.key("cut_ks").integer(static_cast<int64_t>(s.cut_lots));
@@ -318,6 +348,9 @@ void write_points(JsonWriter& json, const OcRun& run) {
     json.key("asn").number(point.asn);
     json.key("aoq").number(chance(point.aoq));
     json.key("ati").number(point.ati);
+    json.key("decided_within");
+    write_decided_within(json, point.decided_within);
+    json.key("p_more_than_single").number(chance(point.p_beyond));
     json.end_object();
   }
   json.end_array();

@@ -113,6 +113,22 @@ def check_summary(summary, data, what):
             check(int(m.group(1)) == lot[k], what + ": ASN's k")
             rounded(m.group(2), lot[p], what + ": ASN's " + p)
             rounded(m.group(3), s[key], what + ": " + key)
+    for key, k in (("k1", "K1"), ("k2", "K2")):
+        m = re.search(r"^At k = %s = (\d+), 50 %% of lots are decided within (\d+) items, 90 %% "
+                      r"within (\d+), 99 %% within (\d+), 99\.9 %% within (\d+); P\(more than the "
+                      r"single sampling plan's (\d+) items\) = (\S+)$" % k, summary, re.M)
+        if m:
+            check(int(m.group(1)) == lot[k], what + ": the percentiles' k")
+            check([int(m.group(i)) for i in range(2, 6)] == s["decided_within_" + key],
+                  what + ": percentiles at " + k)
+            rounded(m.group(7), s["p_more_than_single_" + key], what + ": P(more than single)")
+    m = re.search(r"^99 % of lots are decided within (\d+) items.*, at worst at k = (\d+); "
+                  r"99\.9 % within (\d+), at worst at k = (\d+)\.$", summary, re.M)
+    if m:
+        check([int(m.group(i)) for i in range(1, 5)] ==
+              [s["largest_decided_within_99"], s["largest_decided_within_99_k"],
+               s["largest_decided_within_999"], s["largest_decided_within_999_k"]],
+              what + ": the largest percentiles")
     m = re.search(r"^J = (\S+) items, .* can have J below (\S+) \(", summary, re.M)
     if m:
         rounded(m.group(1), s["j"], what + ": J")
@@ -201,9 +217,14 @@ def check_points_against_csv(csv_text, points, what):
     rows = list(csv.DictReader(io.StringIO(csv_text)))
     check(len(rows) == len(points), what + ": CSV rows")
     for row, point in zip(rows, points):
-        for key in ("k", "p_accept", "p_reject", "p_undecided", "asn", "aoq", "ati"):
+        for key in ("k", "p", "p_accept", "p_reject", "p_undecided", "asn", "aoq", "ati",
+                    "p_more_than_single"):
             check(float(row[key]) == point[key],
                   "%s: CSV %s = %s, JSON %r at k = %s" % (what, key, row[key], point[key], row["k"]))
+        within = [None if row[key] == "" else int(row[key]) for key in ("n50", "n90", "n99", "n999")]
+        check(within == point["decided_within"],
+              "%s: CSV percentiles %r, JSON %r at k = %s" % (what, within, point["decided_within"],
+                                                            row["k"]))
 
 
 CASES = [

@@ -820,7 +820,8 @@ async function main() {
       const digits = [2, 2, null, 2, 4, 4, 5, 2, 0];
       const wanted = printed.slice(first + 1, first + 1 + layout.body.length).map((l) => {
         const fields = l.trim().split(/ +/);
-        return { name: fields.slice(0, fields.length - 9).join(' '), figures: fields.slice(-9).map(Number) };
+        // After them the four columns of the items inspected.
+        return { name: fields.slice(0, fields.length - 13).join(' '), figures: fields.slice(-13, -4).map(Number) };
       });
       const same = layout.body.every((cells, i) => {
         const want = wanted[i];
