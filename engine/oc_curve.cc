@@ -396,6 +396,34 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   };
 
   const bool shortcuts = N > shortcuts_above;
+  // Without the shortcuts, a closing plan's walk ends as soon as what is
+  // still open can no longer change a single bit of any sum: the figures are
+  // then exactly those of the walk to the last sample size, which a lot far
+  // from K1 and K2 would otherwise make through tiny and subnormal
+  // probabilities. Each later addition to a sum x is at most the open
+  // probability times the sum's factor (1, the sample size or k), and one
+  // below x * 2^-54, under half of x's last bit, leaves x as it is. The open
+  // probability grows by rounding alone, by three roundings of each state
+  // a draw: less than twice the present one plus the subnormal steps over
+  // every state of the draws left, as long as those draws number at most
+  // 2^48 states.
+  const bool settles = !shortcuts && plan.complete();
+  const double window_bound = static_cast<double>(std::min<int64_t>(k, last)) + 3.0;
+  auto settled = [&](int64_t size) {
+    const double states = static_cast<double>(last - size) * window_bound;
+    if (!(states <= 0x1p48)) return false;
+    const double* p = now - base;
+    double mass = 0.0;
+    for (int64_t d = lo; d <= hi; ++d) mass += p[d];
+    const double open = 2.0 * (mass + states * 0x1p-1072);
+    auto unchanged = [&](double sum, double factor) {
+      return sum > 0.0 && open * factor <= std::ldexp(sum, -55);
+    };
+    return unchanged(accept, 1.0) && unchanged(reject, 1.0) &&
+           unchanged(accept_items, static_cast<double>(last)) &&
+           unchanged(reject_items, static_cast<double>(last)) &&
+           unchanged(accept_outgoing, static_cast<double>(k));
+  };
   workspace.moves = 0;
   workspace.tails[0] = workspace.tails[1] = kFirstTail;
   const std::vector<PlanRow>& steps = plan.steps();
@@ -478,6 +506,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
     while (hi >= lo && p[hi] == 0.0) --hi;
     live = lo <= hi;
     if (live && shortcuts && size % 64 == 0 && cut(size)) live = false;
+    if (live && settles && size % 32 == 0 && settled(size)) live = false;
   }
 
   double undecided = 0.0;
