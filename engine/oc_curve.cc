@@ -426,19 +426,18 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   };
   workspace.moves = 0;
   workspace.tails[0] = workspace.tails[1] = kFirstTail;
-  const std::vector<PlanRow>& steps = plan.steps();
-  std::size_t run = 0;                    // the step of the sample size after the last judged
-  std::size_t failed_run = steps.size();  // a run no move could take
+  PlanCursor run(plan);  // at the step of the sample size after the last judged
+  std::size_t failed_run = plan.steps().size();  // a run no move could take
   PlanCursor cursor(plan);
   for (int64_t n = 0; n < last && live;) {
     if (shortcuts && n >= 2) {
       // The run of sample sizes n + 1.. with the numbers of n: the open
       // counts already lie between them.
-      while (run + 1 < steps.size() && steps[run + 1].n <= n + 1) ++run;
-      if (steps[run].n <= n && run != failed_run) {
-        const int64_t run_end = run + 1 < steps.size() ? steps[run + 1].n - 1 : last;
-        const Move move = take_run(now - base, lo, hi, n, run_end - n, N, k,
-                                   steps[run].rejects_from(), workspace, workspace.after);
+      const PlanRow& step = run.at(static_cast<int32_t>(n + 1));
+      if (step.n <= n && run.step() != failed_run) {
+        const int64_t run_end = run.next_change() != 0 ? run.next_change() - 1 : last;
+        const Move move = take_run(now - base, lo, hi, n, run_end - n, N, k, step.rejects_from(),
+                                   workspace, workspace.after);
         if (move.m > 0) {
           ++workspace.moves;
           now = workspace.after.data();
@@ -457,7 +456,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
         }
         // The rest of the run is walked draw by draw: a shorter move would
         // not be taken either.
-        failed_run = run;
+        failed_run = run.step();
       }
     }
     // Draw item n + 1 out of the `left` items, of which k - d are

@@ -24,7 +24,8 @@ struct LotRun {
   CorrectedParameters corrected;
   PlanDesign design;
   /// How the exact engine designed the plan, with its J and certificate;
-  /// empty with --classic, which designs kestor's own plan.
+  /// empty with --classic, which designs kestor's own plan. Its design has
+  /// an empty plan: the plan is `design`'s.
   std::optional<DesignedPlan> designed;
   Evaluation evaluation;
   /// True iff the memory ran short while the lot was designed or evaluated:

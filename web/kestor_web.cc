@@ -224,6 +224,8 @@ val layout_object(const ChartLayout& layout) {
 /// The plan whose inspections the page simulates: the one it shows, which
 /// either copy of the engine may have designed.
 SamplingPlan simulated;
+/// Its rows as the inspection walks them, one sample size after the other.
+std::optional<PlanCursor> simulated_rows;
 
 /// The plan of `steps` (as design() gives them, a number that does not
 /// exist as -1) for a lot of `lot_size` items, judged to `last_sample_size`.
@@ -246,6 +248,7 @@ SamplingPlan plan_of_steps(int32_t lot_size, int32_t last_sample_size, const val
 /// Makes the plan of `steps` the one simulated_decision() follows.
 void simulate_plan(int32_t lot_size, int32_t last_sample_size, val steps) {
   simulated = plan_of_steps(lot_size, last_sample_size, steps);
+  simulated_rows.emplace(simulated);
 }
 
 /// What the simulated plan does with `d` nonconforming items among the
@@ -260,7 +263,7 @@ SimulatedDecision simulated_decision(int32_t n, int32_t d) {
   const int32_t last = simulated.last_sample_size();
   if (n < 2) return SimulatedDecision::kDrawOn;
   if (n > last) return SimulatedDecision::kUndecided;
-  switch (simulated.row(n).decision(d)) {
+  switch (simulated_rows->at(n).decision(d)) {
     case Decision::kAccept:
       return SimulatedDecision::kAccept;
     case Decision::kReject:

@@ -136,10 +136,10 @@ void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan) {
     return static_cast<int64_t>(std::floor(x(static_cast<double>(n))));
   };
   std::vector<Column> columns;
-  const std::vector<PlanRow>& steps = plan.steps();
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const PlanRow& s = steps[i];
-    const int64_t step_last = i + 1 < steps.size() ? steps[i + 1].n - 1 : last;
+  const PlanSteps steps = plan.steps();
+  for (auto step = steps.begin(); step != steps.end();) {
+    const PlanRow s = *step++;
+    const int64_t step_last = step != steps.end() ? step->n - 1 : last;
     for (int64_t first = s.n; first <= step_last;) {
       Column c;
       c.first = static_cast<int32_t>(first);
