@@ -242,7 +242,7 @@ class ExactSearch {
         return 1;
       }
     }
-    const Settled refined = refine(n, probe.d, anchor);
+    const Settled refined = refine(n, probe.d, anchor, limit);
     probe.ratio = refined.ratio;
     probe.margin = 2 * 0x1p-52;
     if (refined.sign != 0) {
@@ -266,19 +266,52 @@ class ExactSearch {
   /// X - 1 when the value shows it, else 0, with the value's high part as
   /// the probe's new double (two roundings from X); (n, d) becomes the
   /// anchor. NaN for the double when the value left the range of the bounds.
-  [[gnu::noinline]] Settled refine(int64_t n, int64_t d, Anchor& anchor) const {
+  ///
+  /// Where the path from the anchor is longer than R(n, d)'s own form of
+  /// min(d, K2 - K1) + min(m, K2 - K1) factors above and below (as
+  /// exact_ratio() forms it), the value is made afresh from 1 / limit in that
+  /// form instead, the same way and with the same bound: a lot with K1 and K2
+  /// a few items apart then looks at a probe in a few operations however far
+  /// it has come.
+  [[gnu::noinline]] Settled refine(int64_t n, int64_t d, Anchor& anchor, const Limit& limit) const {
     constexpr Settled kNone{0, std::numeric_limits<double>::quiet_NaN()};
     const int64_t m = n - d;
     DoubleWord v = anchor.value;
     uint64_t ops = anchor.ops;
-    int64_t j = anchor.d;
-    int64_t i = anchor.m;
+    // The factors still to take: up ones (d - j of them, each above 1) from
+    // the count d, from number + j over denominator + j; down ones (m - i, each
+    // below 1) likewise.
+    int64_t j = anchor.d, i = anchor.m;
+    int64_t up_top = K2_, up_bottom = K1_, up_step = -1;
+    int64_t down_top = M2_, down_bottom = M1_, down_step = -1;
+    const int64_t afresh = std::min(d, delta_) + std::min(m, delta_);
+    if (afresh < (d - anchor.d) + (m - anchor.m)) {
+      v = divided({1.0, 0.0}, limit.value);
+      ops = 1;
+      j = d - std::min(d, delta_);
+      i = m - std::min(m, delta_);
+      if (d > delta_) {
+        // K2^(d) / K1^(d) = prod (K1 + 1 + t) / (K1 - d + 1 + t), t < K2 - K1.
+        up_top = K1_ + 1 - j;
+        up_bottom = K1_ - d + 1 - j;
+        up_step = 1;
+      }
+      if (m > delta_) {
+        // M2^(m) / M1^(m) = prod (M2 - m + 1 + t) / (M2 + 1 + t), t < K2 - K1.
+        down_top = M2_ - m + 1 - i;
+        down_bottom = M2_ + 1 - i;
+        down_step = 1;
+      }
+    }
+    // The factor of step j (or i): (top + step j) / (bottom + step j).
     while (j < d || i < m) {
       if (i == m || (j < d && v.hi < 1.0)) {
-        v = divided(times(v, static_cast<double>(K2_ - j)), static_cast<double>(K1_ - j));
+        v = divided(times(v, static_cast<double>(up_top + up_step * j)),
+                    static_cast<double>(up_bottom + up_step * j));
         ++j;
       } else {
-        v = divided(times(v, static_cast<double>(M2_ - i)), static_cast<double>(M1_ - i));
+        v = divided(times(v, static_cast<double>(down_top + down_step * i)),
+                    static_cast<double>(down_bottom + down_step * i));
         ++i;
       }
       ops += 2;
