@@ -13,7 +13,7 @@ namespace kestor {
 
 inline constexpr const char* kPlanCsvHeader = "n,acceptance,rejection";
 
-/// Hands the file to `sink` in pieces of about a mebibyte (at most 2^20 + 40
+/// Hands the file to `sink` in pieces of about a mebibyte (under 2^20 + 40
 /// bytes), as a plan of a large lot has a row for each of up to 2^31 - 1
 /// sample sizes. Stops
 /// as soon as `sink` returns false; returns true iff it never did.
