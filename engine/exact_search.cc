@@ -259,10 +259,10 @@ class ExactSearch {
   /// carried from its anchor to (n, d) by the factors of the path between,
   /// R(n, d) / R(n0, d0) = prod_{d0 <= j < d} (K2 - j) / (K1 - j)
   ///                     * prod_{m0 <= i < m} (M2 - i) / (M1 - i),
-  /// taken in an order that keeps the value near 1 (a factor above 1 while
-  /// it is below 1), so nothing overflows on the way. Each product and
-  /// quotient errs by a relative 3u^2 at most; counting 2^-100 = 64u^2 for
-  /// each, V = X (1 + mu') with |mu'| <= mu = ops 2^-99. Returns the sign of
+  /// its numerators and denominators multiplied up apart, scaled so that
+  /// nothing overflows on the way. Each product errs by a relative 2u^2 at
+  /// most; counting 2^-100 = 64u^2 for each, V = X (1 + mu') with |mu'| <=
+  /// mu = ops 2^-99. Returns the sign of
   /// X - 1 when the value shows it, else 0, with the value's high part as
   /// the probe's new double (two roundings from X); (n, d) becomes the
   /// anchor. NaN for the double when the value left the range of the bounds.
@@ -303,21 +303,58 @@ class ExactSearch {
         down_step = 1;
       }
     }
-    // The factor of step j (or i): (top + step j) / (bottom + step j).
-    while (j < d || i < m) {
-      if (i == m || (j < d && v.hi < 1.0)) {
-        v = divided(times(v, static_cast<double>(up_top + up_step * j)),
-                    static_cast<double>(up_bottom + up_step * j));
-        ++j;
-      } else {
-        v = divided(times(v, static_cast<double>(down_top + down_step * i)),
-                    static_cast<double>(down_bottom + down_step * i));
-        ++i;
+    // The factor of step j (or i) is (top + step j) / (bottom + step j). The
+    // numerators and the denominators go into two products of their own,
+    // each factor a double-word product by a double (two chains that run
+    // side by side, with no division), both scaled by powers of 2 every
+    // kRescale factors, exactly, so that they stay far inside the range where
+    // the bounds hold; V is their quotient at the end. A product errs as
+    // times() does and counts as one operation, as the product and the
+    // quotient of a factor did; the final quotient counts as two (below).
+    constexpr int kRescale = 16;  // 16 factors below 2^31 from [0.5, 1) stay below 2^496
+    DoubleWord above = v;
+    DoubleWord below{1.0, 0.0};
+    int64_t scale = 0;  // V = above / below * 2^scale
+    auto rescale = [&] {
+      int e = 0;
+      std::frexp(above.hi, &e);
+      above = {std::ldexp(above.hi, -e), std::ldexp(above.lo, -e)};
+      scale += e;
+      std::frexp(below.hi, &e);
+      below = {std::ldexp(below.hi, -e), std::ldexp(below.lo, -e)};
+      scale -= e;
+    };
+    rescale();
+    ops += 2 * static_cast<uint64_t>((d - j) + (m - i)) + 2;
+    for (int since = 0; j < d; ++j) {
+      above = times(above, static_cast<double>(up_top + up_step * j));
+      below = times(below, static_cast<double>(up_bottom + up_step * j));
+      if (++since == kRescale) {
+        rescale();
+        since = 0;
       }
-      ops += 2;
-      // Far from overflow and underflow, where the bounds hold.
-      if (!(v.hi >= 0x1p-600 && v.hi <= 0x1p600)) return kNone;
     }
+    for (int since = 0; i < m; ++i) {
+      above = times(above, static_cast<double>(down_top + down_step * i));
+      below = times(below, static_cast<double>(down_bottom + down_step * i));
+      if (++since == kRescale) {
+        rescale();
+        since = 0;
+      }
+    }
+    rescale();
+    // above / below = (above / b) / (1 + r), b = below.hi, r = below.lo / b,
+    // |r| <= u: q = above / b within 3u^2, then q - q r, dropping q.lo r and
+    // r^2 (each at most u^2) and rounding r, q.hi r and the last sum (u^2,
+    // u^2, 2u^2): 9u^2 in all, under the two operations it counts.
+    const DoubleWord q = divided(above, below.hi);
+    const double qr = q.hi * (below.lo / below.hi);
+    const DoubleWord sum = fast_two_sum(q.hi, -qr);
+    v = fast_two_sum(sum.hi, sum.lo + q.lo);
+    // Far from overflow and underflow, where the bounds hold.
+    if (scale < -600 || scale > 600) return kNone;
+    v = {std::ldexp(v.hi, static_cast<int>(scale)), std::ldexp(v.lo, static_cast<int>(scale))};
+    if (!(v.hi >= 0x1p-600 && v.hi <= 0x1p600)) return kNone;
     anchor = {d, m, v, ops};
     // |lo| is at most 2^-53 |hi|: hi < 0.5 or hi > 2 settles the side, and
     // otherwise hi - 1 is exact and t within a relative u of V - 1.
