@@ -32,7 +32,7 @@ void BM_ExactDesign(benchmark::State& state) {
   for (auto _ : state) {
     const PlanDesign design = design_exact_plan(p);
     last = design.plan.last_sample_size();
-    benchmark::DoNotOptimize(design.plan.steps().data());
+    benchmark::DoNotOptimize(design.plan.steps().size());
   }
   state.counters["sample_sizes"] = last;
 }
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   const ScipyPlan scipy = scipy_design(small);
   const PlanDesign ours = design_exact_plan(small);
   const bool equal =
-      scipy.ran && scipy.last == ours.plan.last_sample_size() && scipy.steps == ours.plan.steps();
+      scipy.ran && scipy.last == ours.plan.last_sample_size() && ours.plan.steps() == scipy.steps;
 
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -242,7 +242,7 @@ class ExactSearch {
         return 1;
       }
     }
-    const Settled refined = refine(n, probe.d, anchor);
+    const Settled refined = refine(n, probe.d, anchor, limit);
     probe.ratio = refined.ratio;
     probe.margin = 2 * 0x1p-52;
     if (refined.sign != 0) {
@@ -259,32 +259,102 @@ class ExactSearch {
   /// carried from its anchor to (n, d) by the factors of the path between,
   /// R(n, d) / R(n0, d0) = prod_{d0 <= j < d} (K2 - j) / (K1 - j)
   ///                     * prod_{m0 <= i < m} (M2 - i) / (M1 - i),
-  /// taken in an order that keeps the value near 1 (a factor above 1 while
-  /// it is below 1), so nothing overflows on the way. Each product and
-  /// quotient errs by a relative 3u^2 at most; counting 2^-100 = 64u^2 for
-  /// each, V = X (1 + mu') with |mu'| <= mu = ops 2^-99. Returns the sign of
+  /// its numerators and denominators multiplied up apart, scaled so that
+  /// nothing overflows on the way. Each product errs by a relative 2u^2 at
+  /// most; counting 2^-100 = 64u^2 for each, V = X (1 + mu') with |mu'| <=
+  /// mu = ops 2^-99. Returns the sign of
   /// X - 1 when the value shows it, else 0, with the value's high part as
   /// the probe's new double (two roundings from X); (n, d) becomes the
   /// anchor. NaN for the double when the value left the range of the bounds.
-  [[gnu::noinline]] Settled refine(int64_t n, int64_t d, Anchor& anchor) const {
+  ///
+  /// Where the path from the anchor is longer than R(n, d)'s own form of
+  /// min(d, K2 - K1) + min(m, K2 - K1) factors above and below (as
+  /// exact_ratio() forms it), the value is made afresh from 1 / limit in that
+  /// form instead, the same way and with the same bound: a lot with K1 and K2
+  /// a few items apart then looks at a probe in a few operations however far
+  /// it has come.
+  [[gnu::noinline]] Settled refine(int64_t n, int64_t d, Anchor& anchor, const Limit& limit) const {
     constexpr Settled kNone{0, std::numeric_limits<double>::quiet_NaN()};
     const int64_t m = n - d;
     DoubleWord v = anchor.value;
     uint64_t ops = anchor.ops;
-    int64_t j = anchor.d;
-    int64_t i = anchor.m;
-    while (j < d || i < m) {
-      if (i == m || (j < d && v.hi < 1.0)) {
-        v = divided(times(v, static_cast<double>(K2_ - j)), static_cast<double>(K1_ - j));
-        ++j;
-      } else {
-        v = divided(times(v, static_cast<double>(M2_ - i)), static_cast<double>(M1_ - i));
-        ++i;
+    // The factors still to take: up ones (d - j of them, each above 1) from
+    // the count d, from number + j over denominator + j; down ones (m - i, each
+    // below 1) likewise.
+    int64_t j = anchor.d, i = anchor.m;
+    int64_t up_top = K2_, up_bottom = K1_, up_step = -1;
+    int64_t down_top = M2_, down_bottom = M1_, down_step = -1;
+    const int64_t afresh = std::min(d, delta_) + std::min(m, delta_);
+    if (afresh < (d - anchor.d) + (m - anchor.m)) {
+      v = divided({1.0, 0.0}, limit.value);
+      ops = 1;
+      j = d - std::min(d, delta_);
+      i = m - std::min(m, delta_);
+      if (d > delta_) {
+        // K2^(d) / K1^(d) = prod (K1 + 1 + t) / (K1 - d + 1 + t), t < K2 - K1.
+        up_top = K1_ + 1 - j;
+        up_bottom = K1_ - d + 1 - j;
+        up_step = 1;
       }
-      ops += 2;
-      // Far from overflow and underflow, where the bounds hold.
-      if (!(v.hi >= 0x1p-600 && v.hi <= 0x1p600)) return kNone;
+      if (m > delta_) {
+        // M2^(m) / M1^(m) = prod (M2 - m + 1 + t) / (M2 + 1 + t), t < K2 - K1.
+        down_top = M2_ - m + 1 - i;
+        down_bottom = M2_ + 1 - i;
+        down_step = 1;
+      }
     }
+    // The factor of step j (or i) is (top + step j) / (bottom + step j). The
+    // numerators and the denominators go into two products of their own,
+    // each factor a double-word product by a double (two chains that run
+    // side by side, with no division), both scaled by powers of 2 every
+    // kRescale factors, exactly, so that they stay far inside the range where
+    // the bounds hold; V is their quotient at the end. A product errs as
+    // times() does and counts as one operation, as the product and the
+    // quotient of a factor did; the final quotient counts as two (below).
+    constexpr int kRescale = 16;  // 16 factors below 2^31 from [0.5, 1) stay below 2^496
+    DoubleWord above = v;
+    DoubleWord below{1.0, 0.0};
+    int64_t scale = 0;  // V = above / below * 2^scale
+    auto rescale = [&] {
+      int e = 0;
+      std::frexp(above.hi, &e);
+      above = {std::ldexp(above.hi, -e), std::ldexp(above.lo, -e)};
+      scale += e;
+      std::frexp(below.hi, &e);
+      below = {std::ldexp(below.hi, -e), std::ldexp(below.lo, -e)};
+      scale -= e;
+    };
+    rescale();
+    ops += 2 * static_cast<uint64_t>((d - j) + (m - i)) + 2;
+    for (int since = 0; j < d; ++j) {
+      above = times(above, static_cast<double>(up_top + up_step * j));
+      below = times(below, static_cast<double>(up_bottom + up_step * j));
+      if (++since == kRescale) {
+        rescale();
+        since = 0;
+      }
+    }
+    for (int since = 0; i < m; ++i) {
+      above = times(above, static_cast<double>(down_top + down_step * i));
+      below = times(below, static_cast<double>(down_bottom + down_step * i));
+      if (++since == kRescale) {
+        rescale();
+        since = 0;
+      }
+    }
+    rescale();
+    // above / below = (above / b) / (1 + r), b = below.hi, r = below.lo / b,
+    // |r| <= u: q = above / b within 3u^2, then q - q r, dropping q.lo r and
+    // r^2 (each at most u^2) and rounding r, q.hi r and the last sum (u^2,
+    // u^2, 2u^2): 9u^2 in all, under the two operations it counts.
+    const DoubleWord q = divided(above, below.hi);
+    const double qr = q.hi * (below.lo / below.hi);
+    const DoubleWord sum = fast_two_sum(q.hi, -qr);
+    v = fast_two_sum(sum.hi, sum.lo + q.lo);
+    // Far from overflow and underflow, where the bounds hold.
+    if (scale < -600 || scale > 600) return kNone;
+    v = {std::ldexp(v.hi, static_cast<int>(scale)), std::ldexp(v.lo, static_cast<int>(scale))};
+    if (!(v.hi >= 0x1p-600 && v.hi <= 0x1p600)) return kNone;
     anchor = {d, m, v, ops};
     // |lo| is at most 2^-53 |hi|: hi < 0.5 or hi > 2 settles the side, and
     // otherwise hi - 1 is exact and t within a relative u of V - 1.

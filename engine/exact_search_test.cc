@@ -213,6 +213,26 @@ TEST(ExactSearchTest, NearTiesTakeTheDoubleWordLook) {
   }
 }
 
+TEST(ExactSearchTest, LongPathLookedAtAfreshNearItsLimit) {
+  // K1 = 1, K2 = 2: R(n, 0) = (N - 1 - n) / (N - 1), which at N = 2097164
+  // comes within 4e-11 of B (N - 1) items of the acceptance limit, inside
+  // the plain double's bound after two million sample sizes. Its second
+  // look is made from R's own form of a few factors, not along the path of
+  // two million; each step's rows are the exact rationals' at their
+  // boundary counts, on both sides of the change.
+  const LotParameters p = lot(2097164, 1, 2, 0.95, 0.90);
+  ExactSearchCounts counts;
+  const PlanDesign design = design_exact_plan(p, {}, &counts);
+  ASSERT_EQ(design.end, DesignEnd::kComplete);
+  EXPECT_GT(counts.refined, 0u);
+  const ExactVerdicts exact(p);
+  for (const PlanRow& step : design.plan.steps()) {
+    expect_boundaries(exact, design.plan.row(step.n));
+    if (step.n > 2) expect_boundaries(exact, design.plan.row(step.n - 1));
+  }
+  EXPECT_TRUE(design.plan.last_row().closes());
+}
+
 TEST(ExactSearchTest, RatiosEqualToALimitAreSettledInExactIntegers) {
   // At 0.5/0.5 (A = B = 1) with K1 + K2 = N, R(2, 1) = K2 M2 / (K1 M1) is 1:
   // 1 accepts. At 0.75/0.75 A is exactly 3, a ratio these lots reach.

@@ -425,11 +425,41 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   };
 
   const bool shortcuts = N > shortcuts_above;
+  // Without the shortcuts, a closing plan's walk ends as soon as what is
+  // still open can no longer change a single bit of any sum: the figures are
+  // then exactly those of the walk to the last sample size, which a lot far
+  // from K1 and K2 would otherwise make through tiny and subnormal
+  // probabilities. Each later addition to a sum x is at most the open
+  // probability times the sum's factor (1, the sample size or k), and one
+  // below x * 2^-54, under half of x's last bit, leaves x as it is. The open
+  // probability grows by rounding alone, by three roundings of each state
+  // a draw: less than twice the present one plus the subnormal steps over
+  // every state of the draws left, as long as those draws number at most
+  // 2^48 states.
+  const bool settles = !shortcuts && plan.complete();
+  const double window_bound = static_cast<double>(std::min<int64_t>(k, last)) + 3.0;
+  auto settled = [&](int64_t size) {
+    // The distribution of the sample number is whole only once every level
+    // is met and the watched sample size is behind.
+    if (level < within.size() || (watch > 0 && size <= watch)) return false;
+    const double states = static_cast<double>(last - size) * window_bound;
+    if (!(states <= 0x1p48)) return false;
+    const double* p = now - base;
+    double mass = 0.0;
+    for (int64_t d = lo; d <= hi; ++d) mass += p[d];
+    const double open = 2.0 * (mass + states * 0x1p-1072);
+    auto unchanged = [&](double sum, double factor) {
+      return sum > 0.0 && open * factor <= std::ldexp(sum, -55);
+    };
+    return unchanged(accept, 1.0) && unchanged(reject, 1.0) &&
+           unchanged(accept_items, static_cast<double>(last)) &&
+           unchanged(reject_items, static_cast<double>(last)) &&
+           unchanged(accept_outgoing, static_cast<double>(k));
+  };
   workspace.moves = 0;
   workspace.tails[0] = workspace.tails[1] = kFirstTail;
-  const std::vector<PlanRow>& steps = plan.steps();
-  std::size_t run = 0;                    // the step of the sample size after the last judged
-  std::size_t failed_run = steps.size();  // a run no move could take
+  PlanCursor run(plan);  // at the step of the sample size after the last judged
+  std::size_t failed_run = plan.steps().size();  // a run no move could take
   // The most sample sizes a move may take before the next level is met, and
   // the sample size up to which the walk goes draw by draw to meet it.
   int64_t move_cap = std::numeric_limits<int64_t>::max();
@@ -440,12 +470,12 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
     if (shortcuts && n >= 2 && n >= walk_to) {
       // The run of sample sizes n + 1.. with the numbers of n: the open
       // counts already lie between them.
-      while (run + 1 < steps.size() && steps[run + 1].n <= n + 1) ++run;
-      if (steps[run].n <= n && run != failed_run) {
-        const int64_t run_end = run + 1 < steps.size() ? steps[run + 1].n - 1 : last;
+      const PlanRow& step = run.at(static_cast<int32_t>(n + 1));
+      if (step.n <= n && run.step() != failed_run) {
+        const int64_t run_end = run.next_change() != 0 ? run.next_change() - 1 : last;
         int64_t wanted = std::min(run_end - n, move_cap);
         if (n < watch) wanted = std::min(wanted, watch - n);
-        const Move move = take_run(now - base, lo, hi, n, wanted, N, k, steps[run].rejects_from(),
+        const Move move = take_run(now - base, lo, hi, n, wanted, N, k, step.rejects_from(),
                                    workspace, workspace.after);
         if (move.m > 0 && level < kDecidedLevels.size() &&
             reaches_level(accept + reject + move.rejected, kDecidedLevels[level])) {
@@ -476,7 +506,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
         } else {
           // The rest of the run is walked draw by draw: a shorter move would
           // not be taken either.
-          failed_run = run;
+          failed_run = run.step();
         }
       }
     }
@@ -530,6 +560,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
     while (hi >= lo && p[hi] == 0.0) --hi;
     live = lo <= hi;
     if (live && shortcuts && size % 64 == 0 && cut(size)) live = false;
+    if (live && settles && size % 32 == 0 && settled(size)) live = false;
   }
 
   double undecided = 0.0;

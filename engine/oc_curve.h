@@ -29,7 +29,9 @@
 //    longer shrinks by rounding, to the plan's last sample size at a hundred
 //    times the cost of a draw.
 // Apart from those, only states whose probability has underflowed to 0 are
-// dropped.
+// dropped; and on a smaller lot a closing plan's walk ends once what is still
+// open can no longer change a bit of any figure, which are then exactly
+// those of the walk to the plan's last sample size.
 #pragma once
 
 #include <array>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/classic_design.h"
+#include "engine/draw_step.h"
 #include "engine/exact_oc_reference.h"
 #include "engine/single_plan.h"
 #include "tests/support/test_support.h"
@@ -685,5 +686,79 @@ TEST(SampleNumberTest, ALotNeverInspectedIsDecidedAtNoItem) {
   }
 }
 
+/// The walk of a lot to the plan's last sample size in doubles, with the
+/// evaluation's draw and the same order of additions, stopping only where
+/// every state is decided or has run down to 0.
+OcPoint walk_to_the_end(const SamplingPlan& plan, int64_t k) {
+  const int64_t N = plan.lot_size();
+  const int32_t last = plan.last_sample_size();
+  std::vector<double> from(static_cast<std::size_t>(k) + 3, 0.0), to = from;
+  double* p = from.data() + 1;  // p[d] for d in -1..k + 1
+  p[0] = 1.0;
+  int64_t lo = 0, hi = 0;
+  double accept = 0, reject = 0, accept_items = 0, reject_items = 0, outgoing = 0;
+  for (int64_t size = 1; size <= last && lo <= hi; ++size) {
+    double* q = to.data() + 1;
+    std::fill(to.begin(), to.end(), 0.0);
+    const int64_t new_lo = std::max(lo, size - (N - k)), new_hi = std::min(hi + 1, k);
+    draw_next_item(p, q, new_lo, new_hi, size, N - size + 1, N, k);
+    std::swap(from, to);
+    p = from.data() + 1;
+    lo = new_lo;
+    hi = new_hi;
+    if (size < 2) continue;
+    const PlanRow step = plan.row(static_cast<int32_t>(size));
+    double accepted = 0, rejected = 0;
+    const int64_t accept_hi = std::min(hi, step.accepts_through());
+    for (int64_t d = lo; d <= accept_hi; ++d) {
+      accepted += p[d];
+      outgoing += p[d] * static_cast<double>(k - d);
+    }
+    const int64_t reject_lo = std::max(lo, step.rejects_from());
+    for (int64_t d = reject_lo; d <= hi; ++d) rejected += p[d];
+    accept += accepted;
+    reject += rejected;
+    accept_items += accepted * static_cast<double>(size);
+    reject_items += rejected * static_cast<double>(size);
+    for (int64_t d = lo; d <= accept_hi; ++d) p[d] = 0.0;
+    for (int64_t d = reject_lo; d <= hi; ++d) p[d] = 0.0;
+    lo = std::max(lo, accept_hi + 1);
+    hi = std::min(hi, reject_lo - 1);
+    while (lo <= hi && p[lo] == 0.0) ++lo;
+    while (hi >= lo && p[hi] == 0.0) --hi;
+  }
+  LotOutcome outcome;
+  outcome.k = static_cast<int32_t>(k);
+  outcome.accept = accept;
+  outcome.reject = reject;
+  for (int64_t d = lo; d <= hi; ++d) outcome.undecided += p[d];
+  outcome.decided_items = accept_items + reject_items;
+  outcome.accept_items = accept_items;
+  outcome.accept_outgoing = outgoing;
+  return oc_point(outcome, N, last);
+}
+
+TEST(OcCurveTest, WalkEndedEarlyGivesTheBitsOfTheWholeWalk) {
+  // A long closing plan (the classic design of 3000 items, 1 % / 5 %): lots
+  // far from K1 and K2 leave tiny probabilities open for thousands of
+  // sample sizes, which the walk no longer carries once they cannot change
+  // a bit; every figure must still be the whole walk's, bit for bit.
+  const PlanDesign design = design_classic_plan(plan_parameters(3000, 30, 150, 0.95, 0.90));
+  ASSERT_EQ(design.end, DesignEnd::kComplete);
+  const SamplingPlan& plan = design.plan;
+  ASSERT_GT(plan.last_sample_size(), 1000);
+  OcWorkspace workspace;
+  for (int32_t k = 0; k <= plan.lot_size(); k += 7) {
+    SCOPED_TRACE(k);
+    const OcPoint got = evaluate_lot(plan, k, workspace);
+    const OcPoint want = walk_to_the_end(plan, k);
+    EXPECT_EQ(got.p_accept, want.p_accept);
+    EXPECT_EQ(got.p_reject, want.p_reject);
+    EXPECT_EQ(got.p_undecided, want.p_undecided);
+    EXPECT_EQ(got.asn, want.asn);
+    EXPECT_EQ(got.aoq, want.aoq);
+    EXPECT_EQ(got.ati, want.ati);
+  }
+}
 }  // namespace
 }  // namespace kestor

@@ -37,11 +37,8 @@ double* room(std::vector<double>& buffer, int64_t width) {
 }  // namespace
 
 const PlanRow& StoredPlanRows::next() {
-  if (n_ == 1) step_ = 0;
   ++n_;
-  const std::vector<PlanRow>& steps = plan_.steps();
-  while (step_ + 1 < steps.size() && steps[step_ + 1].n <= n_) ++step_;
-  row_ = steps[step_];
+  row_ = cursor_.at(n_);
   row_.n = n_;
   return row_;
 }

@@ -58,7 +58,7 @@ class PlanRows {
 /// The rows of a stored plan.
 class StoredPlanRows final : public PlanRows {
  public:
-  explicit StoredPlanRows(const SamplingPlan& plan) : plan_(plan) {}
+  explicit StoredPlanRows(const SamplingPlan& plan) : plan_(plan), cursor_(plan) {}
   int32_t lot_size() const override { return plan_.lot_size(); }
   int32_t last_sample_size() const override { return plan_.last_sample_size(); }
   void rewind() override { n_ = 1; }
@@ -66,8 +66,8 @@ class StoredPlanRows final : public PlanRows {
 
  private:
   const SamplingPlan& plan_;
+  PlanCursor cursor_;
   int32_t n_ = 1;
-  std::size_t step_ = 0;
   PlanRow row_;
 };
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace kestor {
 namespace {
@@ -34,6 +37,99 @@ TEST(PlanRowTest, DecisionOfEachCount) {
           << c.rejection.value_or(-1) << ", d = " << d;
     }
   }
+}
+
+/// A plan's rows held plainly, one per sample size, from n = 2.
+struct PlainPlan {
+  SamplingPlan plan;
+  std::vector<PlanRow> rows;
+};
+
+/// A plan of `sizes` sample sizes whose numbers move as `move` says at each
+/// one: mostly by one up, now and then by jumps, falls, long runs and
+/// numbers that appear or vanish, as the exact search's and the other
+/// designs' plans do.
+PlainPlan random_plan(int sizes, uint32_t seed) {
+  std::mt19937 random(seed);
+  PlainPlan out{SamplingPlan(1 << 30), {}};
+  PlanRow row;
+  row.rejection = 2;
+  for (int n = 2; n < sizes + 2; ++n) {
+    const int roll = static_cast<int>(random() % 100);
+    if (roll < 8) {
+      row.acceptance = row.acceptance.value_or(-1) + 1;
+    } else if (roll < 16) {
+      row.rejection = row.rejection.value_or(0) + 1;
+    } else if (roll < 19) {
+      row.acceptance = row.acceptance.value_or(0) + 1;
+      row.rejection = row.rejection.value_or(0) + 1;
+    } else if (roll == 19) {
+      row.acceptance.reset();
+    } else if (roll == 20) {
+      row.rejection = row.rejection.value_or(0) + 5;
+    } else if (roll == 21 && row.acceptance > 0) {
+      row.acceptance = *row.acceptance - 1;
+    } else if (roll == 22) {
+      // A long run of unchanged numbers.
+      for (int i = 0; i < 100 && n < sizes + 1; ++i, ++n) {
+        out.plan.append(row);
+        row.n = n;
+        out.rows.push_back(row);
+      }
+    }
+    out.plan.append(row);
+    row.n = n;
+    out.rows.push_back(row);
+  }
+  return out;
+}
+
+TEST(SamplingPlanTest, StepsRowsAndCursorsAgreeWithThePlainRows) {
+  for (const auto& [sizes, seed] : {std::pair{1, 1u}, {130, 2u}, {20000, 3u}, {70000, 4u}}) {
+    SCOPED_TRACE(sizes);
+    const PlainPlan p = random_plan(sizes, seed);
+    ASSERT_EQ(p.plan.last_sample_size(), sizes + 1);
+    // The steps are the rows whose numbers differ from the row before.
+    std::vector<PlanRow> want;
+    for (const PlanRow& row : p.rows) {
+      if (want.empty() || !want.back().same_numbers(row)) want.push_back(row);
+    }
+    EXPECT_TRUE(p.plan.steps() == want);
+    ASSERT_EQ(p.plan.steps().size(), want.size());
+    EXPECT_EQ(p.plan.steps().back(), want.back());
+    std::size_t i = 0;
+    for (const PlanRow& step : p.plan.steps()) EXPECT_EQ(step, want[i++]);
+    for (std::size_t j = 0; j < want.size(); j += 1 + want.size() / 300) {
+      EXPECT_EQ(p.plan.steps()[j], want[j]);
+    }
+    // Every row, by row() and by a cursor walking forward, then by a cursor
+    // sent back and forth.
+    PlanCursor cursor(p.plan);
+    for (const PlanRow& row : p.rows) {
+      EXPECT_EQ(p.plan.row(row.n), row);
+      EXPECT_TRUE(cursor.at(row.n).same_numbers(row));
+    }
+    EXPECT_EQ(p.plan.last_row(), p.rows.back());
+    std::mt19937 random(seed);
+    PlanCursor jumping(p.plan);
+    for (int t = 0; t < 2000; ++t) {
+      const PlanRow& row = p.rows[random() % p.rows.size()];
+      EXPECT_TRUE(jumping.at(row.n).same_numbers(row));
+    }
+  }
+}
+
+TEST(SamplingPlanTest, EqualIffTheSameRows) {
+  const PlainPlan a = random_plan(5000, 7);
+  PlainPlan b = random_plan(5000, 7);
+  EXPECT_TRUE(a.plan == b.plan);
+  SamplingPlan copy = a.plan;
+  EXPECT_TRUE(copy == a.plan);
+  // One more sample size with the same numbers, then with others.
+  b.plan.append(b.rows.back());
+  EXPECT_FALSE(a.plan == b.plan);
+  copy.append(PlanRow{.n = 0, .acceptance = 1, .rejection = 2});
+  EXPECT_FALSE(copy == a.plan);
 }
 
 }  // namespace

@@ -2,10 +2,68 @@
 #include "engine/single_plan.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/hypergeometric.h"
 
 namespace kestor {
+
+namespace {
+
+/// The terms h(x; n, k, N) for x = 0..c of a lower tail P(X <= c), carried
+/// from sample size n to n + 1 and from c to c + 1 by the exact ratios of
+/// neighbouring terms, and worked out afresh every kAnchor sample sizes:
+/// each term then stays within a relative 1e-12 of its value, far inside
+/// the margin at which the tail is trusted against a bound.
+class LowerTail {
+ public:
+  LowerTail(int32_t N, int32_t k) : N_(N), k_(k) {}
+
+  /// The terms of sample size `n` up to `c`, from the distribution itself.
+  void reset(int32_t n, int32_t c) {
+    n_ = n;
+    steps_ = 0;
+    terms_.resize(static_cast<std::size_t>(c) + 1);
+    for (int32_t x = 0; x <= c; ++x) terms_[x] = hypergeometric_pmf(x, n, k_, N_);
+  }
+  /// To sample size n + 1: h(x; n + 1) = h(x; n) (n + 1)(N - k - n + x) /
+  /// ((n + 1 - x)(N - n)). REQUIRES: c <= n < N.
+  void advance() {
+    if (++steps_ == kAnchor) {
+      reset(n_ + 1, static_cast<int32_t>(terms_.size()) - 1);
+      return;
+    }
+    const double n = n_, N = N_, k = k_;
+    for (std::size_t x = 0; x < terms_.size(); ++x) {
+      const double xd = static_cast<double>(x);
+      terms_[x] *= ((n + 1) * (N - k - n + xd)) / ((n + 1 - xd) * (N - n));
+    }
+    ++n_;
+  }
+  /// One more term: h(c + 1) = h(c) (k - c)(n - c) / ((c + 1)(N - k - n + c + 1)),
+  /// from the distribution where h(c) has run down to 0.
+  void grow() {
+    const int32_t c = static_cast<int32_t>(terms_.size()) - 1;
+    const double h = terms_.back();
+    const double n = n_, N = N_, k = k_, cd = c;
+    terms_.push_back(h > 0.0 ? h * ((k - cd) * (n - cd)) / ((cd + 1) * (N - k - n + cd + 1))
+                             : hypergeometric_pmf(c + 1, n_, k_, N_));
+  }
+  double sum() const {
+    double total = 0.0;
+    for (const double term : terms_) total += term;
+    return total;
+  }
+
+ private:
+  static constexpr int kAnchor = 1024;
+  int32_t N_, k_;
+  int32_t n_ = 0;
+  int steps_ = 0;
+  std::vector<double> terms_;
+};
+
+}  // namespace
 
 SinglePlan exact_single_plan(const LotParameters& params) {
   const int32_t N = params.N;
@@ -47,6 +105,47 @@ SinglePlan exact_single_plan(const LotParameters& params) {
     }
     return lo;
   };
+  // The sample sizes from 1 up, the tails carried from each to the next:
+  // a tail more than kFar from its bound is settled by the carried terms,
+  // which no rounding of theirs or of the tail worked out afresh reaches;
+  // nearer, as above. Lots whose plan lies far out (K1 and K2 a few items
+  // of a large lot) stop the walk at a budget of terms and are searched as
+  // below.
+  {
+    constexpr double kFar = 1e-9;
+    constexpr int64_t kWalkBudget = int64_t{1} << 20;
+    LowerTail at_k1(N, params.K1), at_k2(N, params.K2);
+    at_k1.reset(1, 0);
+    at_k2.reset(1, 0);
+    auto walked_k1 = [&](int32_t n, int32_t c) {
+      if (c >= std::min(n, params.K1)) return true;
+      const double tail = at_k1.sum();
+      if (tail >= params.one_minus_alpha + kFar) return true;
+      if (tail <= params.one_minus_alpha - kFar) return false;
+      return meets_k1(n, c);
+    };
+    auto walked_k2 = [&](int32_t n, int32_t c) {
+      if (c < std::max(0, n - (N - params.K2))) return true;
+      const double tail = at_k2.sum();
+      if (tail <= params.beta - kFar) return true;
+      if (tail >= params.beta + kFar) return false;
+      return meets_k2(n, c);
+    };
+    int32_t c = 0;
+    int64_t work = 0;
+    for (int32_t n = 1;; ++n) {
+      while (!walked_k1(n, c)) {
+        ++c;
+        at_k1.grow();
+        at_k2.grow();
+      }
+      if (walked_k2(n, c)) return {n, c};
+      work += 2 * (int64_t{c} + 1) + 8;
+      if (n == N || work > kWalkBudget) break;
+      at_k1.advance();
+      at_k2.advance();
+    }
+  }
   auto fits = [&](int32_t n) { return meets_k2(n, smallest_c(n)); };
   // n = N fits (c = K1 accepts every lot of K1 and none of K2). The fit
   // mostly grows with n, so a binary search finds the size where it starts;

@@ -77,6 +77,11 @@ TEST(SinglePlanTest, SinglePlanIsTheSmallestThatMeetsBothRisksExactly) {
       {60, 20, 40, 1.0, 1.0},
       {2, 1, 2, 0.5, 0.9},
       {1000, 900, 999, 0.95, 0.90},
+      // Meets at n = 1 and not at 2: the fit is not monotone in n.
+      {10, 1, 8, 0.9, 0.8},
+      // Thousands of sample sizes walked with their tails carried along.
+      {3000, 1, 2, 0.95, 0.90},
+      {2500, 40, 60, 0.99, 0.95},
   };
   for (const Case& c : cases) {
     const LotParameters p = lot(c.N, c.K1, c.K2, c.accept, c.reject);

@@ -13,8 +13,9 @@ namespace kestor {
 
 inline constexpr const char* kPlanCsvHeader = "n,acceptance,rejection";
 
-/// Hands the file to `sink` in pieces of some tens of kilobytes, as a plan
-/// of a large lot has a row for each of up to 2^31 - 1 sample sizes. Stops
+/// Hands the file to `sink` in pieces of about a mebibyte (under 2^20 + 40
+/// bytes), as a plan of a large lot has a row for each of up to 2^31 - 1
+/// sample sizes. Stops
 /// as soon as `sink` returns false; returns true iff it never did.
 bool write_plan_csv(const SamplingPlan& plan, const std::function<bool(std::string_view)>& sink);
 

@@ -30,10 +30,11 @@ TEST(PlanCsvTest, RowPerSampleSizeWithEmptyFields) {
 }
 
 TEST(PlanCsvTest, LongPlansGoOutInPiecesAndStopAtAFailure) {
-  // 200 000 sample sizes from few steps: the rows are expanded, not the steps.
+  // 400 000 sample sizes from few steps: the rows are expanded, not the
+  // steps, and the sample sizes' digits carry from 9 to 10, 99 to 100 and on.
   SamplingPlan plan(2000000);
   std::string want = "n,acceptance,rejection\n";
-  for (int32_t n = 2; n <= 200001; ++n) {
+  for (int32_t n = 2; n <= 400001; ++n) {
     const int32_t a = n / 1000;
     plan.append({0, a, a + 5});
     want += std::to_string(n) + "," + std::to_string(a) + "," + std::to_string(a + 5) + "\n";
@@ -41,13 +42,13 @@ TEST(PlanCsvTest, LongPlansGoOutInPiecesAndStopAtAFailure) {
   std::string got;
   int pieces = 0;
   EXPECT_TRUE(write_plan_csv(plan, [&](std::string_view piece) {
-    EXPECT_LE(piece.size(), 1u << 17);
+    EXPECT_LE(piece.size(), (1u << 20) + 40);
     got += piece;
     ++pieces;
     return true;
   }));
   EXPECT_EQ(got, want);
-  EXPECT_GT(pieces, 10);
+  EXPECT_GT(pieces, 3);
 
   int calls = 0;
   EXPECT_FALSE(write_plan_csv(plan, [&](std::string_view) { return ++calls < 3; }));

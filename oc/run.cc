@@ -22,7 +22,11 @@ void design_lot(const OcCommand& command, std::size_t index, LotRun& lot, RunObs
   } else {
     lot.designed = design_plan(params, command.design,
                                [&](double done, int32_t n) { observer.design_progress(done, n); });
-    lot.design = lot.designed->design;
+    // One copy of the plan, which may take tens of megabytes: the lot's.
+    lot.design = std::move(lot.designed->design);
+    SamplingPlan plan = std::move(lot.design.plan);
+    lot.designed->design = lot.design;
+    lot.design.plan = std::move(plan);
   }
   observer.designed(index, lot.design);
 }

@@ -25,7 +25,8 @@ struct LotRun {
   CorrectedParameters corrected;
   PlanDesign design;
   /// How the exact engine designed the plan, with its J and certificate;
-  /// empty with --classic, which designs kestor's own plan.
+  /// empty with --classic, which designs kestor's own plan. Its design has
+  /// an empty plan: the plan is `design`'s.
   std::optional<DesignedPlan> designed;
   Evaluation evaluation;
   /// The exact single sampling plan of the lot's parameters, worked out

@@ -139,11 +139,10 @@ void plan_panel(Svg& svg, const PanelLayout& panel, const SamplingPlan& plan, bo
     return static_cast<int64_t>(std::floor(x(static_cast<double>(n))));
   };
   std::vector<Column> columns;
-  const std::vector<PlanRow>& steps = plan.steps();
-  for (std::size_t i = 0; i < steps.size() && steps[i].n <= shown; ++i) {
-    const PlanRow& s = steps[i];
-    const int64_t step_last =
-        std::min<int64_t>(shown, i + 1 < steps.size() ? steps[i + 1].n - 1 : last);
+  const PlanSteps steps = plan.steps();
+  for (auto step = steps.begin(); step != steps.end() && step->n <= shown;) {
+    const PlanRow s = *step++;
+    const int64_t step_last = std::min<int64_t>(shown, step != steps.end() ? step->n - 1 : last);
     for (int64_t first = s.n; first <= step_last;) {
       Column c;
       c.first = static_cast<int32_t>(first);
