@@ -100,9 +100,12 @@ def main():
 
             if pandas is None:
                 continue
-            frame = pandas.read_csv(paths['oc'], dtype=OC_DTYPES)
-            check(list(frame.columns) == OC_COLUMNS and
-                  [tuple(r) for r in frame.itertuples(index=False)] == points,
+            frame = pandas.read_csv(paths['oc'], dtype=OC_DTYPES, float_precision='round_trip')
+            read = [tuple(None if pandas.isna(v) else v for v in r) for r in frame.itertuples(index=False)]
+            want = [(*p, *(None if c == '' else int(c) for c in r[8:12]), float(r[12]))
+                    for p, r in zip(points, oc)]
+            check(list(frame.columns) == OC_COLUMNS and [str(t) for t in frame.dtypes] ==
+                  [OC_DTYPES[c] for c in OC_COLUMNS] and read == want,
                   name + ' --csv: pandas reads the same values with the documented dtypes')
             for key in ('plan', 'steps'):
                 frame = pandas.read_csv(paths[key], dtype=PLAN_DTYPES)
