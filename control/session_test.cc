@@ -171,7 +171,9 @@ TEST(SessionTest, CapacityAbortPointsToKestorOc) {
     EXPECT_EQ(run.run(), 0);
     EXPECT_EQ(run.console.err, c.hint);
     EXPECT_EQ(run.console.out.find("Abort") == std::string::npos, c.abort.empty());
-    if (!c.abort.empty()) EXPECT_TRUE(run.console.out.ends_with(c.abort + kClosing));
+    if (!c.abort.empty()) {
+      EXPECT_TRUE(run.console.out.ends_with(c.abort + kClosing));
+    }
   }
 }
 
