@@ -79,13 +79,20 @@ std::string batch_csv_row(int64_t line, const OcRun& run) {
   std::string row = formatted("%d,%d,%d,%d,", {line, p.N, p.K1, p.K2});
   row += shortest(p.one_minus_alpha) + "," + shortest(p.one_minus_beta) + ",";
   row += std::string(design_end_name(lot.design.end)) + ",";
-  if (lot.design.end == DesignEnd::kInfeasible) return row + ",,,,,,,,,no plan,\n";
+  if (lot.design.end == DesignEnd::kInfeasible) return row + ",,,,,,,,,,,,,no plan,\n";
   const OcSummary& s = lot.evaluation.summary;
   for (const double figure : {s.mean_asn(), s.asn_k1, s.asn_k2, s.max_asn, s.actual_alpha,
                               s.actual_beta, s.aoql, s.ati_k1}) {
     row += shortest(figure) + ",";
   }
   row += std::to_string(lot.design.plan.last_sample_size()) + ",";
+  // The items inspected, as --compare gives them; empty where a level is
+  // not reached within the plan.
+  for (const int32_t n : {s.within_k1[kLevel99], s.within_k2[kLevel99], s.max_within_99}) {
+    if (n != kNotReached) row += std::to_string(n);
+    row += ",";
+  }
+  row += shortest(s.beyond_k1) + ",";
   row += verdict_word(lot.evaluation.verdict) + ",";
   std::string notes;
   for (const std::string& note : verdict_notes(p, lot.evaluation.verdict)) {

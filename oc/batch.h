@@ -23,7 +23,8 @@ namespace kestor {
 /// The header of the CSV rows, without its line end.
 inline constexpr std::string_view kBatchCsvHeader =
     "line,N,K1,K2,one_minus_alpha,one_minus_beta,end,j,asn_k1,asn_k2,largest_asn,actual_alpha,"
-    "actual_beta,aoql,ati_k1,most_n,verdict,shortfalls";
+    "actual_beta,aoql,ati_k1,most_n,n99_k1,n99_k2,largest_n99,p_more_than_single_k1,verdict,"
+    "shortfalls";
 
 /// What the lots of a batch came to.
 struct BatchOutcome {

@@ -33,6 +33,19 @@ Collected run_lines(const std::string& text, std::vector<std::string_view> optio
   return got;
 }
 
+/// The fields of a row without quoted commas, its line end dropped.
+std::vector<std::string> fields_of(const std::string& row) {
+  std::vector<std::string> out(1);
+  for (const char c : row) {
+    if (c == ',') {
+      out.emplace_back();
+    } else if (c != '\n') {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
 // Blank lines, comments and CR LF line ends are skipped; a line that does
 // not read is told with its number, and the lines after it go on.
 TEST(BatchTest, EachLineIsALotOrToldWhyNot) {
@@ -63,7 +76,18 @@ TEST(BatchTest, EachLineIsALotOrToldWhyNot) {
   ASSERT_EQ(got.csv.size(), 4u);
   EXPECT_EQ(got.csv[0], std::string(kBatchCsvHeader) + "\n");
   EXPECT_TRUE(got.csv[1].starts_with("3,100,2,10,0.95,0.9,complete,")) << got.csv[1];
-  EXPECT_TRUE(got.csv[1].ends_with(",53,meets both,\n")) << got.csv[1];
+  // most_n, the three 99th percentiles and P(more than single) come before
+  // the verdict and the empty shortfalls.
+  const std::vector<std::string> fields = fields_of(got.csv[1]);
+  ASSERT_EQ(fields.size(), 22u) << got.csv[1];
+  EXPECT_EQ(fields[15], "53");
+  for (std::size_t i = 16; i < 19; ++i) {
+    EXPECT_LE(std::stoi(fields[i]), 53) << fields[i];
+    EXPECT_GE(std::stoi(fields[i]), 2) << fields[i];
+  }
+  EXPECT_LE(std::stod(fields[19]), 1.0);
+  EXPECT_EQ(fields[20], "meets both");
+  EXPECT_EQ(fields[21], "");
   EXPECT_TRUE(got.csv[2].starts_with("8,2,0,1,0.5,0.9,complete,")) << got.csv[2];
   EXPECT_TRUE(got.csv[3].starts_with("9,1000,10,50,0.9,0.9,complete,")) << got.csv[3];
   EXPECT_TRUE(got.csv[3].ends_with(",falls short,beta 0.1033 worse than asked (0.1) by 0.0033\n"))
@@ -82,7 +106,7 @@ TEST(BatchTest, RowOfALotWithoutAPlan) {
   const Collected got = run_lines("100 2 10 0.95 0.90\n", {"--design", "sprt", "--max-n", "5"});
   EXPECT_EQ(got.outcome.short_lots, 1u);
   ASSERT_EQ(got.csv.size(), 2u);
-  EXPECT_EQ(got.csv[1], "1,100,2,10,0.95,0.9,infeasible,,,,,,,,,,no plan,\n");
+  EXPECT_EQ(got.csv[1], "1,100,2,10,0.95,0.9,infeasible,,,,,,,,,,,,,,no plan,\n");
   ASSERT_EQ(got.notes.size(), 1u);
   EXPECT_TRUE(got.notes[0].starts_with(
       "kestor-oc: lots.txt:1: --max-n 5: no sprt plan of at most 5 items meets both risks of N = "
@@ -101,9 +125,18 @@ TEST(BatchTest, ShortfallsWithACommaAreQuoted) {
   ASSERT_EQ(got.csv.size(), 2u);
   EXPECT_TRUE(got.csv[1].starts_with("1,40,10,11,0.999999,0.9,lot-end,")) << got.csv[1];
   EXPECT_TRUE(got.csv[1].ends_with(
-      ",40,falls short,\"never rejects a lot; leaves lots undecided (P = 0 at K1, 0.9964 at K2, "
+      ",falls short,\"never rejects a lot; leaves lots undecided (P = 0 at K1, 0.9964 at K2, "
       "up to 1 at k = 28)\"\n"))
       << got.csv[1];
+  // The plan's last sample size is N = 40: at K2, where 99.64 % of lots are
+  // still undecided there, 99 % of lots are decided only at 40, the largest
+  // any k can need; no lot takes more items than the single plan's n <= N.
+  const std::vector<std::string> fields = fields_of(got.csv[1]);
+  ASSERT_GE(fields.size(), 20u);
+  EXPECT_EQ(fields[15], "40");
+  EXPECT_EQ(fields[17], "40");
+  EXPECT_EQ(fields[18], "40");
+  EXPECT_EQ(fields[19], "0");
 }
 
 // A batch line takes the form of the values that the options give: with

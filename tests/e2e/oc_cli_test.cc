@@ -690,7 +690,8 @@ TEST(OcCliTest, BatchOfAThousandLotsGoesOnPastLinesThatDoNotRead) {
   EXPECT_EQ(lines_of(run.err), want_err);
   EXPECT_TRUE(run.out.starts_with(
       "line,N,K1,K2,one_minus_alpha,one_minus_beta,end,j,asn_k1,asn_k2,largest_asn,actual_alpha,"
-      "actual_beta,aoql,ati_k1,most_n,verdict,shortfalls\n"))
+      "actual_beta,aoql,ati_k1,most_n,n99_k1,n99_k2,largest_n99,p_more_than_single_k1,verdict,"
+      "shortfalls\n"))
       << escaped(run.out.substr(0, 200));
   EXPECT_EQ(first_fields(run.out), rows);
   EXPECT_EQ(count(run.out, "\r"), 0u);

@@ -311,6 +311,14 @@ def main():
                         "aoql", "ati_k1"):
                 check(float(row[key]) == line["summary"][key], what + ": " + key)
             check(int(row["most_n"]) == line["plan"]["last_sample_size"], what + ": most n")
+            within = [None if row[key] == "" else int(row[key])
+                      for key in ("n99_k1", "n99_k2", "largest_n99")]
+            check(within == [line["summary"]["decided_within_k1"][2],
+                             line["summary"]["decided_within_k2"][2],
+                             line["summary"]["largest_decided_within_99"]],
+                  what + ": the 99th percentiles")
+            check(float(row["p_more_than_single_k1"]) == line["summary"]["p_more_than_single_k1"],
+                  what + ": P(more than single)")
             check(row["verdict"] == line["verdict"]["word"], what + ": verdict")
             check(row["shortfalls"] == "; ".join(line["verdict"]["shortfalls"]),
                   what + ": shortfalls")
