@@ -269,7 +269,7 @@ void oc_panel(Svg& svg, const PanelLayout& panel, const Curves& c) {
   for (const double band_top : {0.97, 0.62, 0.27}) {
     bool free = true;
     for (const OcPoint& point : points) {
-      if (point.k < k_max * 2 / 5 || point.k > k_max) continue;
+      if (point.k < int64_t{k_max} * 2 / 5 || point.k > k_max) continue;
       for (const double v : {point.p_accept, undecided ? point.p_undecided : -1.0}) {
         if (v <= band_top && v >= band_top - 0.24) free = false;
       }
