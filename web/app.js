@@ -600,9 +600,14 @@ function acceptComparison(result, comparison) {
 
 /// The comparison table's columns after the plan's name: kestor-oc's
 /// figures but the ASN at K2, which J and the ASN at K1 give (J is their
-/// mean), and the verdict in a word.
+/// mean), with the items inspected (the least n by which 99 % of lots are
+/// decided at K1, at K2 and at worst over k, "-" where not reached, and
+/// P(more items than the single plan's n) at K1), then the verdict in a word.
 const COMPARISON_COLUMNS = ['J', 'ASN at K1', 'largest ASN', 'alpha', 'beta', 'AOQL', 'ATI at K1',
-                            'most n', 'risks'];
+                            'most n', '99% at K1', '99% at K2', 'largest 99%', 'P(>single) K1', 'risks'];
+
+/// A 99th percentile of the items inspected, "-" where no n reaches it.
+const within = (n) => (n >= 0 ? String(n) : '-');
 
 /// This plan beside the other designs and the plans in use, and what it saves.
 function renderComparison(comparison) {
@@ -616,8 +621,9 @@ function renderComparison(comparison) {
     return '<tr' + (c.name === 'this' ? ' class="this"' : c.inUse ? ' class="in-use"' : '') + '>' +
         head + '<td>' + fmt(c.j, 2) + '</td><td>' + fmt(c.asnK1, 2) + '</td><td>' + fmt(c.maxAsn, 2) +
         '</td><td>' + fmt(c.actualAlpha) + '</td><td>' + fmt(c.actualBeta) + '</td><td>' + fmt(c.aoql, 5) +
-        '</td><td>' + fmt(c.atiK1, 2) + '</td><td>' + c.largestN +
-        '</td><td class="' + (c.meets ? 'good' : 'bad') + '">' + escapeHtml(c.verdictWord) + '</td></tr>';
+        '</td><td>' + fmt(c.atiK1, 2) + '</td><td>' + c.largestN + '</td><td>' + within(c.within99K1) +
+        '</td><td>' + within(c.within99K2) + '</td><td>' + within(c.maxWithin99) + '</td><td>' +
+        fmt(c.beyondK1) + '</td><td class="' + (c.meets ? 'good' : 'bad') + '">' + escapeHtml(c.verdictWord) + '</td></tr>';
   });
   $('comparison').innerHTML =
       '<table class="figures"><caption>Against the other designs and the plans in use, each ' +

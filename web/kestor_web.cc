@@ -480,6 +480,13 @@ val compare_last() {
       row.set("aoql", o.aoql);
       row.set("atiK1", o.ati_k1);
       row.set("largestN", other.largest_n);
+      // The least n by which 99 % of lots are decided, at K1, at K2 and the
+      // largest over the k evaluated, -1 where not reached; and P(more
+      // items than the single plan's n) at K1.
+      row.set("within99K1", o.within_k1[kLevel99]);
+      row.set("within99K2", o.within_k2[kLevel99]);
+      row.set("maxWithin99", o.max_within_99);
+      row.set("beyondK1", o.beyond_k1);
       row.set("meets", other.evaluation.verdict.meets());
       row.set("verdictWord", verdict_word(other.evaluation.verdict));
     }

@@ -811,29 +811,33 @@ async function main() {
             '1400 px: each of the summary\'s ' + tableLines.length + ' table rows stands on one line within the block: ' +
             JSON.stringify(layout.rows.map((r) => [r.lines, Math.round(r.right)])) + ' against ' + Math.round(layout.right));
       check(layout.summaryTop >= layout.chartsBottom, '1400 px: the summary stands below the charts, across both columns');
-      const columns = ['plan', 'J', 'ASN at K1', 'largest ASN', 'alpha', 'beta', 'AOQL', 'ATI at K1', 'most n', 'risks'];
+      const columns = ['plan', 'J', 'ASN at K1', 'largest ASN', 'alpha', 'beta', 'AOQL', 'ATI at K1', 'most n',
+                       '99% at K1', '99% at K2', 'largest 99%', 'P(>single) K1', 'risks'];
       check(layout.head.join('|') === columns.join('|'), 'the comparison\'s columns: ' + layout.head.join(', '));
       check(layout.tableInside, '1400 px: the comparison table fits its box');
       // kestor-oc's rows: the name, then J, ASN at K1 and K2, largest ASN,
-      // alpha, beta, AOQL, ATI at K1 and most n; each page cell is that
-      // figure rounded to the page's digits.
-      const digits = [2, 2, null, 2, 4, 4, 5, 2, 0];
+      // alpha, beta, AOQL, ATI at K1, most n, the 99th percentiles of the
+      // items inspected at K1, at K2 and the largest ("-" where not
+      // reached), and P(>single) at K1; each page cell is that figure
+      // rounded to the page's digits, the percentiles as printed.
+      const digits = [2, 2, null, 2, 4, 4, 5, 2, 0, 'n', 'n', 'n', 4];
       const wanted = printed.slice(first + 1, first + 1 + layout.body.length).map((l) => {
         const fields = l.trim().split(/ +/);
-        // After them the four columns of the items inspected.
-        return { name: fields.slice(0, fields.length - 13).join(' '), figures: fields.slice(-13, -4).map(Number) };
+        return { name: fields.slice(0, fields.length - 13).join(' '), figures: fields.slice(-13) };
       });
       const same = layout.body.every((cells, i) => {
         const want = wanted[i];
         if (!want || (cells[0] === 'this plan' ? 'this' : cells[0]) !== want.name) return false;
-        const shown = cells.slice(1, 9).map(Number);
+        const shown = cells.slice(1, 13);
         const figures = want.figures.filter((_, j) => digits[j] !== null);
         const places = digits.filter((d) => d !== null);
-        return shown.every((v, j) => Math.abs(v - figures[j]) <= 0.6 * 10 ** -places[j]);
+        return shown.length === figures.length && shown.every((v, j) => places[j] === 'n'
+            ? v === figures[j] && /^(\d+|-)$/.test(v)
+            : Math.abs(Number(v) - Number(figures[j])) <= 0.6 * 10 ** -places[j]);
       });
       check(layout.body.length === wanted.length && same,
-            'the comparison\'s figures, largest ASN, AOQL and ATI at K1 among them, are kestor-oc --compare\'s: ' +
-            layout.body.map((c) => c.slice(0, 9).join(' ')).join(' / '));
+            'the comparison\'s figures, largest ASN, AOQL, ATI at K1 and the items inspected among them, are ' +
+            'kestor-oc --compare\'s: ' + layout.body.map((c) => c.slice(0, 13).join(' ')).join(' / '));
       await page.setViewportSize({ width: 1440, height: 960 });
     }
 
