@@ -669,9 +669,9 @@ OcCommand parse_command_line(std::span<const std::string_view> args) {
   return command;
 }
 
-OcCommand command_of_values(std::span<const std::string> texts) {
+OcCommand command_of_values(std::span<const std::string> texts, const LotForm& form) {
   const std::vector<std::string_view> views(texts.begin(), texts.end());
-  PlanValues read = read_lot_values(views, LotForm{});
+  PlanValues read = read_lot_values(views, form);
   OcCommand command;
   if (!read.errors.empty()) {
     command = error(field_error_message(reported_field_error(read.errors)));
@@ -679,8 +679,11 @@ OcCommand command_of_values(std::span<const std::string> texts) {
     return command;
   }
   command.action = OcCommand::Action::kRun;
+  command.classic = form.classic;
+  command.form = form;
   command.raw = read.raw;
   command.given = std::move(read.given);
+  command.shares = read.shares;
   return command;
 }
 

@@ -218,11 +218,13 @@ std::string read_max_n(std::string_view text, MaxN& max_n);
 /// no values, --also, --k, --csv, --svg, --plan or --compare.
 OcCommand parse_command_line(std::span<const std::string_view> args);
 
-/// The command of the five values alone, typed as they are (a value may
-/// begin with '-'), read as kestor-oc reads them without options (strict
-/// probabilities, K1 = 0 taken): kRun, or kError with one FieldError for
-/// each value that does not read.
-OcCommand command_of_values(std::span<const std::string> texts);
+/// The command of a lot's values alone, typed as they are (a value may
+/// begin with '-'), read as kestor-oc reads them (strict probabilities,
+/// K1 = 0 taken), without options but those of `form`: the values that
+/// lot_fields(form) names, in its order, K1 and K2 from the shares and
+/// ACCEPT and REJECT from the risks where `form` gives them. kRun, or
+/// kError with one FieldError for each value that does not read.
+OcCommand command_of_values(std::span<const std::string> texts, const LotForm& form = LotForm{});
 
 /// What is wrong with a value, for the page to show beside its field, where
 /// the field names it already: "'12x' is not a whole number"; a sentence of

@@ -293,6 +293,38 @@ TEST(CommandLineTest, FiveValuesAloneReadAsTyped) {
   EXPECT_TRUE(command.field_errors.empty());
 }
 
+TEST(CommandLineTest, ValuesAloneInAFormReadAsTheCommandLineReadsThem) {
+  // The page's shares and risks: the form's values alone give the command
+  // that the options and the same values give.
+  const OcCommand options =
+      parse({"--p1", "1%", "--p2", "0.05", "--alpha", "0.05", "--beta", "0.1", "5000"});
+  ASSERT_EQ(options.action, OcCommand::Action::kRun) << options.error;
+  LotForm form;
+  ASSERT_EQ(read_lot_form("1%", "0.05", "0.05", "0.1", form), "");
+  const std::vector<std::string> lot = {"5000"};
+  const OcCommand alone = command_of_values(lot, form);
+  ASSERT_EQ(alone.action, OcCommand::Action::kRun) << alone.error;
+  ASSERT_TRUE(alone.shares.has_value());
+  EXPECT_EQ(alone.shares, options.shares);
+  EXPECT_EQ(alone.shares->K1, 50);
+  EXPECT_EQ(alone.shares->K2, 250);
+  EXPECT_EQ(alone.given, options.given);
+  EXPECT_EQ(alone.raw.one_minus_alpha, 0.95);
+  EXPECT_EQ(alone.raw.one_minus_beta, 0.9);
+  EXPECT_TRUE(alone.form.shares() && alone.form.risks());
+  // A value the form does not take is left over, one missing is missing.
+  const std::vector<std::string> extra = {"5000", "50"};
+  ASSERT_EQ(command_of_values(extra, form).field_errors.size(), 1u);
+  EXPECT_EQ(command_of_values(extra, form).field_errors[0].kind, FieldErrorKind::kUnexpected);
+  LotForm shares_only;
+  ASSERT_EQ(read_lot_form("1%", "5%", "", "", shares_only), "");
+  const std::vector<std::string> short_lot = {"5000", "0.95"};
+  const OcCommand missing = command_of_values(short_lot, shares_only);
+  ASSERT_EQ(missing.field_errors.size(), 1u);
+  EXPECT_EQ(missing.field_errors[0].field, Field::kReject);
+  EXPECT_EQ(missing.field_errors[0].kind, FieldErrorKind::kMissing);
+}
+
 TEST(CommandLineTest, NotesNameEveryCorrectedValue) {
   auto notes_for = [](std::vector<std::string_view> args) {
     args.push_back("--classic");

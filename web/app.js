@@ -254,14 +254,19 @@ function failureText(failure, what) {
 }
 
 /// The command line that does in kestor-oc what the page could not, for
-/// `fields` as fieldValues() gives them.
+/// `fields` as fieldValues() gives them: shares as --p1 and --p2, risks as
+/// --alpha and --beta, each followed by its value, and the other values.
 function commandLine(fields, options = '') {
-  const quoted = (v) => (/^[\w.+-]+$/.test(v) ? v : "'" + v.replace(/'/g, "'\\''") + "'");
-  const [design, maxN] = fields.slice(FIELDS.length);
+  const quoted = (v) => (/^[\w.%+-]+$/.test(v) ? v : "'" + v.replace(/'/g, "'\\''") + "'");
+  const [design, maxN, asShares, asRisks] = fields.slice(FIELDS.length);
   const designOptions = (design && design !== 'optimal' ? '--design ' + quoted(design) + ' ' : '') +
                         (maxN !== 'default' ? '--max-n ' + quoted(maxN) + ' ' : '');
-  return 'kestor-oc ' + designOptions + (options ? options + ' ' : '') +
-         fields.slice(0, FIELDS.length).map(quoted).join(' ');
+  const names = fieldNames(asShares, asRisks);
+  const given = (i) => names[i] !== FIELDS[i];
+  const lotOptions = FIELDS.map((id, i) => (given(i) ? '--' + names[i] + ' ' + quoted(fields[i]) + ' ' : ''));
+  const values = FIELDS.map((id, i) => fields[i]).filter((v, i) => !given(i));
+  return 'kestor-oc ' + designOptions + lotOptions.join('') + (options ? options + ' ' : '') +
+         values.map(quoted).join(' ');
 }
 
 // ---------------------------------------------------------------- fields
@@ -273,10 +278,53 @@ function maxNText() {
   return kind === 'given' ? $('maxn').value.trim() : kind;
 }
 
-/// The five values, the design and the largest sample size, as the door
+/// The five values, the design, the largest sample size and whether K1 and
+/// K2 are typed as shares of N and the probabilities as risks, as the door
 /// takes them.
 function fieldValues() {
-  return [...FIELDS.map((id) => $(id).value.trim()), $('design').value, maxNText()];
+  return [...FIELDS.map((id) => $(id).value.trim()), $('design').value, maxNText(),
+          $('as-shares').checked, $('as-risks').checked];
+}
+
+/// The name of each of the five fields, as the address and kestor-oc's
+/// options spell it: K1 and K2 typed as the shares p1 and p2 of N, and
+/// ACCEPT and REJECT as the risks alpha and beta, where asked.
+function fieldNames(asShares, asRisks) {
+  return ['N', ...(asShares ? ['p1', 'p2'] : ['K1', 'K2']),
+          ...(asRisks ? ['alpha', 'beta'] : ['accept', 'reject'])];
+}
+
+/// The other reading of each of the four fields that have one, kept while
+/// the field shows its own: a share of N for K1 and K2, a risk for each
+/// probability, or the count and the probability while those show shares
+/// and risks.
+const otherReading = { K1: '2%', K2: '10%', accept: '0.05', reject: '0.10' };
+
+/// Each of the four fields' labels, as a count or probability and as a
+/// share or risk.
+const READINGS = {
+  K1: ['Low number K1 <small>(accept a lot with this many)</small>',
+       'Share p1 of N <small>(K1 = p1 N: 0.01 or 1%)</small>'],
+  K2: ['High number K2 <small>(reject a lot with this many)</small>',
+       'Share p2 of N <small>(K2 = p2 N: 0.05 or 5%)</small>'],
+  accept: ['1-alpha <small>(P(accept) at K1)</small>', 'alpha <small>(the risk: P(reject) at K1)</small>'],
+  reject: ['1-beta <small>(P(reject) at K2)</small>', 'beta <small>(the risk: P(accept) at K2)</small>'],
+};
+
+/// The fields of `ids` switch between their readings: each shows the text
+/// it kept of the other, and keeps its own.
+function switchReading(ids) {
+  for (const id of ids) [$(id).value, otherReading[id]] = [otherReading[id], $(id).value];
+  showReadings();
+}
+
+/// The labels of the four fields as the check boxes read them.
+function showReadings() {
+  for (const [id, labels] of Object.entries(READINGS)) {
+    const other = $(id === 'K1' || id === 'K2' ? 'as-shares' : 'as-risks').checked;
+    document.querySelector('label[for="' + id + '"]').innerHTML = labels[other ? 1 : 0];
+    $(id).inputMode = other || id === 'accept' || id === 'reject' ? 'decimal' : 'numeric';
+  }
 }
 
 /// The largest sample size's input is for a number alone.
@@ -300,12 +348,15 @@ function showFieldMessages(result) {
     $(id + '-error').textContent = error ? capitalized(error.message) : '';
     $(id + '-note').textContent = correction ? capitalized(correction.note) : '';
     markInvalid(input, error, id + '-error', correction ? id + '-note' : null);
+    if (error) input.dataset.error = error.kind; else delete input.dataset.error;
     if (correction) {
       input.dataset.correction = correction.rule;
     } else {
       delete input.dataset.correction;
     }
   });
+  // The counts the shares gave, in kestor-oc's words.
+  $('shares').textContent = result.shares || '';
   // The design's fields: an error alone, beside the control it belongs to
   // (a largest sample size typed in, or the choice of one).
   OPTIONS.forEach((id, j) => {
@@ -470,7 +521,8 @@ function accept(result, fields) {
 
 function writeAddress(fields) {
   const query = new URLSearchParams();
-  FIELDS.forEach((id, i) => query.set(id, fields[i]));
+  const names = fieldNames(...fields.slice(FIELDS.length + 2));
+  FIELDS.forEach((id, i) => query.set(names[i], fields[i]));
   query.set('design', fields[FIELDS.length]);
   query.set('maxn', fields[FIELDS.length + 1]);
   const url = location.pathname + '?' + query.toString().replace(/%2C/g, ',');
@@ -481,20 +533,30 @@ function writeAddress(fields) {
   }
 }
 
-/// The names of the five fields as the page's labels and the door's
-/// messages spell them.
-const FIELD_NAMES = { N: 'N', K1: 'K1', K2: 'K2', accept: '1-alpha', reject: '1-beta' };
+/// The names of the five fields' values as the page's labels and the
+/// door's messages spell them.
+const FIELD_NAMES = { N: 'N', K1: 'K1', K2: 'K2', accept: '1-alpha', reject: '1-beta',
+                      p1: 'p1', p2: 'p2', alpha: 'alpha', beta: 'beta' };
 
-/// The fields as the address holds them: the five values, design=NAME and
-/// maxn=default, none, single or a number, which the door then reads. A link
-/// that names some of the five values and not the others leaves those at
-/// the page's defaults, and the page says which, with their values.
+/// The fields as the address holds them: the five values (K1 and K2 as
+/// p1= and p2=, the shares of N, and the probabilities as alpha= and beta=,
+/// the risks, where the link gives them so), design=NAME and maxn=default,
+/// none, single or a number, which the door then reads. A link that names
+/// some of the five values and not the others leaves those at the page's
+/// defaults, and the page says which, with their values.
 function readAddress() {
   const query = new URLSearchParams(location.search);
-  for (const id of FIELDS) if (query.has(id)) $(id).value = query.get(id);
-  const missing = FIELDS.filter((id) => !query.has(id));
+  const asShares = query.has('p1') || query.has('p2');
+  const asRisks = query.has('alpha') || query.has('beta');
+  $('as-shares').checked = asShares;
+  $('as-risks').checked = asRisks;
+  if (asShares) switchReading(['K1', 'K2']);
+  if (asRisks) switchReading(['accept', 'reject']);
+  const names = fieldNames(asShares, asRisks);
+  FIELDS.forEach((id, i) => { if (query.has(names[i])) $(id).value = query.get(names[i]); });
+  const missing = FIELDS.filter((id, i) => !query.has(names[i]));
   if (missing.length && missing.length < FIELDS.length) {
-    const list = missing.map((id) => FIELD_NAMES[id] + ' = ' + $(id).value);
+    const list = missing.map((id) => FIELD_NAMES[names[FIELDS.indexOf(id)]] + ' = ' + $(id).value);
     const joined = list.length === 1 ? list[0]
                                      : list.slice(0, -1).join(', ') + ' and ' + list[list.length - 1];
     $('address-note').textContent = 'The link leaves ' + (missing.length === 1 ? 'one value' : 'some values') +
@@ -508,6 +570,7 @@ function readAddress() {
     $('maxn').value = kind === 'given' ? maxN : '';
   }
   showMaxNKind();
+  showReadings();
 }
 
 // ---------------------------------------------------------------- result
@@ -973,7 +1036,11 @@ function renderCard(r) {
 /// Where the browser keeps the record of the plan shown: under its five
 /// values, design and largest sample size as entered, so that each plan
 /// keeps its own record through a reload or a closed tab.
-const recordKey = () => 'kestor-record:' + shown.fields.join('|');
+const recordKey = () => {
+  const [asShares, asRisks] = shown.fields.slice(FIELDS.length + 2);
+  return 'kestor-record:' + shown.fields.slice(0, FIELDS.length + 2).join('|') +
+         (asShares ? '|shares' : '') + (asRisks ? '|risks' : '');
+};
 
 /// The record of the plan shown, as the browser kept it ("0" for a
 /// conforming item, "1" for a nonconforming one, in order), drawn and told.
@@ -1244,6 +1311,13 @@ function wire() {
       // A value typed in is the user's own: the link's defaults are no
       // longer what the page says they are.
       $('address-note').textContent = '';
+      update();
+    });
+  }
+  for (const [box, ids] of [['as-shares', ['K1', 'K2']], ['as-risks', ['accept', 'reject']]]) {
+    $(box).addEventListener('change', () => {
+      $('address-note').textContent = '';
+      switchReading(ids);
       update();
     });
   }

@@ -136,6 +136,69 @@ bool read_design_fields(const std::string& design_text, const std::string& max_n
   return read;
 }
 
+/// The five fields read into `command` as kestor-oc reads its values: the
+/// K1 and K2 fields as the shares --p1 and --p2 of N when `as_shares`, the
+/// ACCEPT and REJECT fields as the risks --alpha and --beta when
+/// `as_risks`, the lot's values from the fields left. Each field that does
+/// not read adds its error to `errors`: a share or a risk in kestor-oc's
+/// words without the option's name, each read beside a value that reads
+/// (0), so that both of a pair are told at once. Returns true iff every
+/// field reads.
+bool read_lot_fields(const std::array<std::string, kFieldCount>& fields, bool as_shares,
+                     bool as_risks, OcCommand& command, val& errors) {
+  const std::string zero = "0";
+  bool form_read = true;
+  // The fields that give an option's value: each is read alone, its pair
+  // at options[i ^ 1].
+  struct OptionField {
+    Field field;
+    const char* name;
+    bool taken;
+    const char* kind;
+  };
+  const OptionField options[] = {{Field::kK1, "p1", as_shares, "not-share"},
+                                 {Field::kK2, "p2", as_shares, "not-share"},
+                                 {Field::kAccept, "alpha", as_risks, "not-risk"},
+                                 {Field::kReject, "beta", as_risks, "not-risk"}};
+  for (std::size_t i = 0; i < std::size(options); ++i) {
+    const OptionField& o = options[i];
+    if (!o.taken) continue;
+    const std::string& text = fields[static_cast<std::size_t>(o.field)];
+    std::array<std::string_view, 4> texts = {"", "", "", ""};
+    texts[i] = text;
+    texts[i ^ 1] = zero;
+    LotForm trial;
+    const std::string problem =
+        text.empty() ? std::string(i < 2 ? "the share " : "the risk ") + o.name + " is empty"
+                     : read_lot_form(texts[0], texts[1], texts[2], texts[3], trial);
+    if (problem.empty()) continue;
+    const std::string lead = std::string("--") + o.name + ": ";
+    push_option_error(errors, o.name, static_cast<int>(o.field), text.empty() ? "empty" : o.kind,
+                      text, problem.starts_with(lead) ? problem.substr(lead.size()) : problem);
+    form_read = false;
+  }
+  // A pair that does not read stands aside for 0, so that the other fields
+  // are still read and told.
+  LotForm form;
+  const std::string& p1 = fields[1];
+  const std::string& p2 = fields[2];
+  const std::string& alpha = fields[3];
+  const std::string& beta = fields[4];
+  const bool shares_read = as_shares && read_lot_form(p1, p2, "", "", form).empty();
+  const bool risks_read = as_risks && read_lot_form("", "", alpha, beta, form).empty();
+  if (as_shares && !shares_read) form.p1 = form.p2 = ExactDecimal{};
+  if (as_risks && !risks_read) form.alpha = form.beta = ExactDecimal{};
+  std::vector<std::string> tokens;
+  for (const Field field : lot_fields(form))
+    tokens.push_back(fields[static_cast<std::size_t>(field)]);
+  command = command_of_values(tokens, form);
+  // Counts of shares that stood aside are none the user gave.
+  if (!shares_read) command.shares.reset();
+  const val lot_errors = field_error_list(command.field_errors);
+  for (int i = 0; i < lot_errors["length"].as<int>(); ++i) errors.call<void>("push", lot_errors[i]);
+  return form_read && command.action == OcCommand::Action::kRun;
+}
+
 /// The corrections, one {field, index, given, used, rule, note} for each
 /// value changed: the value as typed, the value the plan uses, the rule, and
 /// the note without the value's name and the value given.
@@ -254,19 +317,23 @@ SimulatedDecision simulated_decision(int32_t n, int32_t d) {
 
 /// The five fields, the design and the largest sample size read and
 /// corrected as design() reads them, without the plan: `fieldErrors` (empty
-/// when every field reads) and, when every field reads, the corrections and
-/// the lot size `N` the plan would be designed for. The page decides from
-/// this N where to work the plan out.
+/// when every field reads), `shares`, the line kestor-oc prints on the
+/// counts the shares gave (where they gave them), and, when every field
+/// reads, the corrections and the lot size `N` the plan would be designed
+/// for. The page decides from this N where to work the plan out.
 val read_fields(std::string N, std::string K1, std::string K2, std::string accept,
-                std::string reject, std::string design_text, std::string max_n_text) {
+                std::string reject, std::string design_text, std::string max_n_text, bool as_shares,
+                bool as_risks) {
   const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
-  const OcCommand command = command_of_values(fields);
+  OcCommand command;
   val result = val::object();
-  val errors = field_error_list(command.field_errors);
+  val errors = val::array();
+  const bool values_read = read_lot_fields(fields, as_shares, as_risks, command, errors);
   DesignRequest request;
   const bool options_read = read_design_fields(design_text, max_n_text, request, errors);
   result.set("fieldErrors", errors);
-  if (command.action != OcCommand::Action::kRun) return result;
+  if (command.shares) result.set("shares", shares_text(*command.shares));
+  if (!values_read) return result;
   const CorrectedParameters corrected =
       corrected_parameters(command.raw, least_low_number(command));
   result.set("corrections", correction_list(command, corrected));
@@ -394,25 +461,30 @@ val with_run(const OcCommand& command, val result) {
   return result;
 }
 
-/// Designs and evaluates the plan of the five fields with the design and
-/// the largest sample size as typed (read as read_design_fields reads them), telling
-/// `progress` (a function or null) how far it has come, as PageObserver
-/// does. The result holds `fieldErrors` (empty when every field reads) and,
-/// when every field reads and the design finds a plan, the corrected values,
-/// the corrections, the plan's steps, its evaluation, the design and its
-/// certificate, the summary and the chart; or `outOfMemory`, true, when the
-/// engine's memory ran short for the lot. A design that finds no plan within
-/// the largest sample size asked is an error of that field, naming the least
-/// one that works. compare_last() then adds the comparison.
+/// Designs and evaluates the plan of the five fields (read as
+/// read_lot_fields reads them, K1 and K2 as shares and ACCEPT and REJECT as
+/// risks where asked) with the design and the largest sample size as typed
+/// (read as read_design_fields reads them), telling `progress` (a function
+/// or null) how far it has come, as PageObserver does. The result holds
+/// `fieldErrors` (empty when every field reads), `shares` as read_fields()
+/// gives it, and, when every field reads and the design finds a plan, the
+/// corrected values, the corrections, the plan's steps, its evaluation, the
+/// design and its certificate, the summary and the chart; or `outOfMemory`,
+/// true, when the engine's memory ran short for the lot. A design that finds
+/// no plan within the largest sample size asked is an error of that field,
+/// naming the least one that works. compare_last() then adds the comparison.
 val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject,
-           std::string design_text, std::string max_n_text, val progress) {
+           std::string design_text, std::string max_n_text, bool as_shares, bool as_risks,
+           val progress) {
   const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
-  OcCommand command = command_of_values(fields);
+  OcCommand command;
   val result = val::object();
-  val errors = field_error_list(command.field_errors);
+  val errors = val::array();
+  const bool values_read = read_lot_fields(fields, as_shares, as_risks, command, errors);
   const bool options_read = read_design_fields(design_text, max_n_text, command.design, errors);
   result.set("fieldErrors", errors);
-  if (command.action != OcCommand::Action::kRun || !options_read) return result;
+  if (command.shares) result.set("shares", shares_text(*command.shares));
+  if (!values_read || !options_read) return result;
 
   // The run as kestor-oc does it, on one thread, its comparison left to
   // compare_last().

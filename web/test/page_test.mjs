@@ -331,6 +331,104 @@ async function main() {
             ' bytes) downloads as the CSV kestor-oc --design sprt --plan writes (' + want.length + ' bytes)');
     }
 
+    // K1 and K2 entered as shares of N and the probabilities as risks: the
+    // page reads them as kestor-oc reads --p1, --p2, --alpha and --beta,
+    // relabels the fields, shows the counts the shares give and keeps the
+    // choice in its address.
+    {
+      const values = ['5000', '0.95', '0.90'];
+      const shares = ['--p1', '1%', '--p2', '5%'];
+      const want = kestorOcTable(values, shares);
+      await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
+      await page.waitForFunction(() => document.body.dataset.ready === 'true');
+      await page.check('#as-shares');
+      const label = await page.textContent('label[for="K1"]');
+      check(label.startsWith('Share p1 of N'), 'the shares box relabels K1: "' + label + '"');
+      await page.fill('#K1', '1%');
+      await page.fill('#K2', '5%');
+      await page.fill('#N', '5000');
+      await waitForPlan(page, want[0][0], want[want.length - 1][0]);
+      const counts = await page.evaluate(() => [shown.params.K1, shown.params.K2]);
+      check(counts[0] === 50 && counts[1] === 250, 'p1 = 1 %, p2 = 5 % of N = 5000: K1 = 50, K2 = 250, ' +
+            'the plan has K1 = ' + counts[0] + ', K2 = ' + counts[1]);
+      check(samePlan((await pagePlan(page)).rows, want),
+            'and the plan (' + want.length + ' rows) of kestor-oc --p1 1% --p2 5% 5000 0.95 0.90');
+      const printed = kestorOcCompare(values, shares);
+      const sharesLine = printed.split('\n').find((l) => l.startsWith('K1 = 50 (p1 = 1 % of 5000)'));
+      const shownLine = await page.textContent('#shares');
+      check(sharesLine !== undefined && shownLine === sharesLine, 'the page says how the shares gave the counts: ' +
+            shownLine);
+      await waitForComparison(page);
+      check((await page.textContent('#summary')) === printed,
+            'the summary is what kestor-oc --p1 1% --p2 5% --compare prints');
+      let address = new URL(page.url()).searchParams;
+      check(address.get('p1') === '1%' && address.get('p2') === '5%' && !address.has('K1') && !address.has('K2'),
+            'the address holds the shares: ' + address.toString());
+      // The link opens the shares as shares.
+      await page.goto(page.url());
+      await waitForPlan(page, want[0][0], want[want.length - 1][0]);
+      const opened = await page.evaluate(() => [document.getElementById('as-shares').checked,
+                                                document.getElementById('K1').value, document.getElementById('K2').value]);
+      check(opened.join(' ') === 'true 1% 5%' && samePlan((await pagePlan(page)).rows, want),
+            'the link opens the shares and their plan: ' + opened.join(' '));
+
+      // The risks alpha = 0.05 and beta = 0.1 are the levels 0.95 and 0.90.
+      await page.check('#as-risks');
+      const riskLabel = await page.textContent('label[for="accept"]');
+      await page.fill('#accept', '0.05');
+      await page.fill('#reject', '0.1');
+      await page.waitForFunction(() => new URL(location.href).searchParams.get('beta') === '0.1');
+      await waitForPlan(page, want[0][0], want[want.length - 1][0]);
+      check(riskLabel.startsWith('alpha') && samePlan((await pagePlan(page)).rows, want),
+            'alpha = 0.05, beta = 0.1: the plan of 1-alpha = 0.95, 1-beta = 0.90 (label "' + riskLabel + '")');
+      await waitForComparison(page);
+      const risks = [...shares, '--alpha', '0.05', '--beta', '0.1'];
+      check((await page.textContent('#summary')) === kestorOcCompare(['5000'], risks),
+            'the summary is what kestor-oc ' + risks.join(' ') + ' 5000 --compare prints');
+      address = new URL(page.url()).searchParams;
+      check(address.get('alpha') === '0.05' && !address.has('accept') && !address.has('reject'),
+            'the address holds the risks: ' + address.toString());
+      // The command line the page gives for kestor-oc uses the same options.
+      const line = await page.evaluate(() => commandLine(fieldValues()));
+      const args = line.split(' ').slice(1);
+      check(line === 'kestor-oc ' + risks.join(' ') + ' 5000' &&
+            samePlan(tableOf(kestorOcPlan(args), args), want),
+            'the page\'s kestor-oc command gives its plan: ' + line);
+
+      // A share or a risk that does not read: its own message, in kestor-oc's
+      // words, beside its field, both at once; the plan stands.
+      const usage = (args, lead) => {
+        const line = spawnSync(kestorOc, args, { encoding: 'latin1' }).stderr.split('\n')[0];
+        return line.startsWith('kestor-oc: ' + lead) ? capitalized(line.slice(('kestor-oc: ' + lead).length)) : null;
+      };
+      const badShare = usage(['--p1', '150%', '--p2', '5%', '5000', '0.95', '0.90'], '--p1: ');
+      const badRisk = usage(['--alpha', '0.05', '--beta', '0.6', '5000', '1', '50'], '--beta: ');
+      await page.fill('#K1', '150%');
+      await page.fill('#reject', '0.6');
+      await page.waitForFunction(() => document.getElementById('reject-error').textContent !== '');
+      const marks = await page.evaluate(() => Object.fromEntries(['K1', 'K2', 'reject'].map((id) => [id, {
+        error: document.getElementById(id + '-error').textContent,
+        invalid: document.getElementById(id).getAttribute('aria-invalid'),
+      }])));
+      check(badShare && marks.K1.error === badShare && marks.K1.invalid === 'true',
+            'p1 = 150% is refused beside its field: "' + marks.K1.error + '"');
+      check(badRisk && marks.reject.error === badRisk && marks.reject.invalid === 'true' &&
+            marks.K2.error === '' && marks.K2.invalid === null,
+            'beta = 0.6 at the same time has its own: "' + marks.reject.error + '"');
+      check((await page.textContent('#shares')) === '' && samePlan((await pagePlan(page)).rows, want),
+            'no counts are said, and the last plan stands');
+
+      // Unticked, the fields are counts and probabilities again, as they were.
+      await page.uncheck('#as-shares');
+      await page.uncheck('#as-risks');
+      const plain = expectedTable(['5000', '2', '10', '0.95', '0.90']);
+      await waitForPlan(page, plain[0][0], plain[plain.length - 1][0]);
+      address = new URL(page.url()).searchParams;
+      check(samePlan((await pagePlan(page)).rows, plain) && address.get('K1') === '2' &&
+            address.get('reject') === '0.90' && !address.has('p1') && !address.has('beta'),
+            'unticked: K1 = 2, K2 = 10, 0.95 and 0.90 again, and the address says so: ' + address.toString());
+    }
+
     // A field changes and the plan follows; the address follows the fields.
     await page.goto(pageUrl + query(['100', '2', '10', '0.95', '0.90']));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
