@@ -11,6 +11,7 @@
 
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
+#include "engine/exact_oc_reference.h"
 #include "engine/exact_search.h"
 #include "engine/oc_curve.h"
 
@@ -46,17 +47,7 @@ TEST(EvaluationTest, LargestValuesAreReportedWhereTheyAreFirstReached) {
   EXPECT_EQ(t.ati_k1, 10.0);
 }
 
-/// The largest value of `field` over `points` and the first k within 1e-10
-/// of it, worked out here on its own.
-std::pair<double, int32_t> brute_largest(const std::vector<OcPoint>& points,
-                                         double OcPoint::*field) {
-  double largest = 0.0;
-  for (const OcPoint& point : points) largest = std::max(largest, point.*field);
-  for (const OcPoint& point : points) {
-    if (point.*field >= largest * (1 - 1e-10)) return {largest, point.k};
-  }
-  return {largest, 0};
-}
+using testing::brute_largest;
 
 // The largest ASN and the AOQL of a lot of 100000 items, refined from a grid
 // of every 100th k (and K1, K2) and from one of every 2500th, are those of

@@ -5,9 +5,12 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "engine/oc_curve.h"
 #include "engine/plan.h"
 
 namespace kestor::testing {
@@ -61,6 +64,19 @@ inline ExactOc exact_oc(const SamplingPlan& plan, int k) {
   for (const mpq_class& m : open) r.undecided += m;
   r.asn = r.items_accepted + r.items_rejected + r.undecided * last;
   return r;
+}
+
+/// The largest value of `field` over `points` and the first k within 1e-10
+/// of it, worked out on its own from every point, for the checks of the
+/// largest ASN and AOQL that the evaluation finds by refining a grid.
+inline std::pair<double, int32_t> brute_largest(const std::vector<OcPoint>& points,
+                                                double OcPoint::*field) {
+  double largest = 0.0;
+  for (const OcPoint& point : points) largest = std::max(largest, point.*field);
+  for (const OcPoint& point : points) {
+    if (point.*field >= largest * (1 - 1e-10)) return {largest, point.k};
+  }
+  return {largest, 0};
 }
 
 }  // namespace kestor::testing

@@ -10,6 +10,7 @@
 
 #include "engine/classic_design.h"
 #include "engine/corrections.h"
+#include "engine/exact_oc_reference.h"
 #include "engine/oc_curve.h"
 #include "engine/single_plan.h"
 #include "engine/wald_plan.h"
@@ -125,17 +126,7 @@ TEST(ComparisonTest, TheTableNamesEveryPlanAndAnUndefinedBinomialPlan) {
   EXPECT_EQ(text.find("binomial plan's"), std::string::npos);
 }
 
-/// The largest value of `field` over `points` and the first k within 1e-10
-/// of it.
-std::pair<double, int32_t> brute_largest(const std::vector<OcPoint>& points,
-                                         double OcPoint::*field) {
-  double largest = 0.0;
-  for (const OcPoint& point : points) largest = std::max(largest, point.*field);
-  for (const OcPoint& point : points) {
-    if (point.*field >= largest * (1 - 1e-10)) return {largest, point.k};
-  }
-  return {largest, 0};
-}
+using testing::brute_largest;
 
 // A lot above 20000 items: the run refines the largest ASN and AOQL of all
 // three plans off the grid into those of every k around them, keeps the

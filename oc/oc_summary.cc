@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "engine/factor_ledger.h"
-#include "engine/single_plan.h"
 #include "oc/command_line.h"
 #include "oc/sample_number_text.h"
 #include "text/figure.h"
@@ -111,7 +110,7 @@ std::string above(double j, double bound) {
 
 }  // namespace
 
-std::string design_sentence(const LotParameters& p, const DesignedPlan& d, MaxN::Kind asked) {
+std::string design_sentence(const DesignedPlan& d, MaxN::Kind asked, int32_t single_n) {
   std::string text;
   switch (d.kind) {
     case DesignKind::kSprt:
@@ -132,10 +131,9 @@ std::string design_sentence(const LotParameters& p, const DesignedPlan& d, MaxN:
   }
   if (!d.max_n) return text + ", with no bound on the items.";
   text += formatted(", inspecting at most %d items", {*d.max_n});
-  const int32_t single = exact_single_plan(p).n;
   if (asked == MaxN::Kind::kSingle) return text + " (the single sampling plan's n).";
   if (asked == MaxN::Kind::kDefault) {
-    return text + formatted(" (twice the single sampling plan's n = %d).", {single});
+    return text + formatted(" (twice the single sampling plan's n = %d).", {single_n});
   }
   return text + ".";
 }
@@ -205,7 +203,7 @@ std::string summary_text(const LotRun& lot, MaxN::Kind asked) {
         formatted("Reject K1 when SPR >= %s, accept K1 when SPR <= %s.\n",
                   {figure_text(p.reject_limit, 6).c_str(), figure_text(p.accept_limit, 6).c_str()});
   }
-  if (lot.designed) text += design_sentence(p, *lot.designed, asked) + "\n";
+  if (lot.designed) text += design_sentence(*lot.designed, asked, lot.single.n) + "\n";
   text += design_outcome(design) + "\n\n";
   std::string alpha_label = formatted("alpha = P(reject | k = %d)", {p.K1});
   std::string beta_label = formatted("beta  = P(accept | k = %d)", {p.K2});

@@ -38,9 +38,8 @@ std::string exhausted_capacity(const PlanDesign& design);
 std::string exhausted_note(const PlanDesign& design);
 
 /// The design in one sentence: which it is, what it makes small, and the
-/// most items it inspects.
-std::string design_sentence(const LotParameters& params, const DesignedPlan& designed,
-                            MaxN::Kind asked);
+/// most items it inspects; `single_n` is the exact single plan's n.
+std::string design_sentence(const DesignedPlan& designed, MaxN::Kind asked, int32_t single_n);
 
 /// J and the certificate: how far J is above the least J any plan that meets
 /// the risks can have, over every plan and within the design's M; one line

@@ -128,7 +128,7 @@ PlanCard plan_card(const LotRun& lot, MaxN::Kind asked) {
   PlanCard card;
   const SamplingPlan& plan = lot.design.plan;
   card.params = lot.params();
-  if (lot.designed) card.design = design_sentence(card.params, *lot.designed, asked);
+  if (lot.designed) card.design = design_sentence(*lot.designed, asked, lot.single.n);
   card.outcome = design_outcome(lot.design);
   card.summary = lot.evaluation.summary;
   card.at_k1 = point_at(lot.evaluation, card.params.K1);

@@ -41,6 +41,9 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
   observer.corrected(0, lot.corrected);
   const LotParameters& params = lot.params();
   design_lot(command, 0, lot, observer);
+  // The exact single plan, which the evaluation, the summary and the
+  // comparison read, worked out once.
+  lot.single = exact_single_plan(params);
   if (lot.design.end == DesignEnd::kInfeasible) return run;
 
   // The lots asked for with --k, and K1 and K2, which the summary reads;
@@ -57,7 +60,6 @@ OcRun run_oc(const OcCommand& command, RunObserver& observer, const RunOptions& 
     ks = evaluation_lots(params);
     run.asked_ks = ks;
   }
-  lot.single = exact_single_plan(params);
   lot.evaluation = evaluate_plan(
       params, lot.design.plan, ks, options.threads,
       [&](std::size_t done, std::size_t total) { observer.evaluation_progress(done, total); },

@@ -123,7 +123,7 @@ void write_design(JsonWriter& json, const OcCommand& command, const LotRun& lot)
     json.key("bound_all_plans").number(d.certificate.all_plans);
     json.key("bound_within_max_n");
     optional_number(json, d.max_n ? d.certificate.within_max_n : std::nullopt);
-    json.key("sentence").string(design_sentence(lot.params(), d, command.design.max_n.kind));
+    json.key("sentence").string(design_sentence(d, command.design.max_n.kind, lot.single.n));
   }
   json.end_object();
 }

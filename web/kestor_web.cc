@@ -315,6 +315,28 @@ SimulatedDecision simulated_decision(int32_t n, int32_t d) {
   return static_cast<SimulatedDecision>(record_state(simulated, n, d));
 }
 
+/// The page's fields read as kestor-oc reads its command line: the command
+/// with its design, and the result the page gets so far, its `fieldErrors`
+/// and `shares` (the line on the counts the shares gave, where they gave
+/// them).
+struct PageFields {
+  OcCommand command;
+  val result = val::object();
+  bool values_read = false;
+  bool options_read = false;
+};
+PageFields read_page_fields(const std::array<std::string, kFieldCount>& fields,
+                            const std::string& design_text, const std::string& max_n_text,
+                            bool as_shares, bool as_risks) {
+  PageFields read;
+  val errors = val::array();
+  read.values_read = read_lot_fields(fields, as_shares, as_risks, read.command, errors);
+  read.options_read = read_design_fields(design_text, max_n_text, read.command.design, errors);
+  read.result.set("fieldErrors", errors);
+  if (read.command.shares) read.result.set("shares", shares_text(*read.command.shares));
+  return read;
+}
+
 /// The five fields, the design and the largest sample size read and
 /// corrected as design() reads them, without the plan: `fieldErrors` (empty
 /// when every field reads), `shares`, the line kestor-oc prints on the
@@ -324,21 +346,14 @@ SimulatedDecision simulated_decision(int32_t n, int32_t d) {
 val read_fields(std::string N, std::string K1, std::string K2, std::string accept,
                 std::string reject, std::string design_text, std::string max_n_text, bool as_shares,
                 bool as_risks) {
-  const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
-  OcCommand command;
-  val result = val::object();
-  val errors = val::array();
-  const bool values_read = read_lot_fields(fields, as_shares, as_risks, command, errors);
-  DesignRequest request;
-  const bool options_read = read_design_fields(design_text, max_n_text, request, errors);
-  result.set("fieldErrors", errors);
-  if (command.shares) result.set("shares", shares_text(*command.shares));
-  if (!values_read) return result;
+  PageFields read =
+      read_page_fields({N, K1, K2, accept, reject}, design_text, max_n_text, as_shares, as_risks);
+  if (!read.values_read) return read.result;
   const CorrectedParameters corrected =
-      corrected_parameters(command.raw, least_low_number(command));
-  result.set("corrections", correction_list(command, corrected));
-  if (options_read) result.set("N", corrected.params.N);
-  return result;
+      corrected_parameters(read.command.raw, least_low_number(read.command));
+  read.result.set("corrections", correction_list(read.command, corrected));
+  if (read.options_read) read.result.set("N", corrected.params.N);
+  return read.result;
 }
 
 /// `result` of design() completed with the last run: the corrections, the
@@ -436,7 +451,7 @@ val with_run(const OcCommand& command, val result) {
   designed.set("boundAllPlans", d.certificate.all_plans);
   designed.set("boundWithinMaxN",
                d.certificate.within_max_n ? val(*d.certificate.within_max_n) : val::null());
-  designed.set("sentence", design_sentence(p, d, last.asked));
+  designed.set("sentence", design_sentence(d, last.asked, lot.single.n));
   const int32_t single_n = last.asked == MaxN::Kind::kSingle ? lot.single.n : 0;
   val certificate = val::array();
   const std::string certificate_lines = certificate_text(d, s, last.asked, single_n);
@@ -476,15 +491,11 @@ val with_run(const OcCommand& command, val result) {
 val design(std::string N, std::string K1, std::string K2, std::string accept, std::string reject,
            std::string design_text, std::string max_n_text, bool as_shares, bool as_risks,
            val progress) {
-  const std::array<std::string, kFieldCount> fields = {N, K1, K2, accept, reject};
-  OcCommand command;
-  val result = val::object();
-  val errors = val::array();
-  const bool values_read = read_lot_fields(fields, as_shares, as_risks, command, errors);
-  const bool options_read = read_design_fields(design_text, max_n_text, command.design, errors);
-  result.set("fieldErrors", errors);
-  if (command.shares) result.set("shares", shares_text(*command.shares));
-  if (!values_read || !options_read) return result;
+  PageFields read =
+      read_page_fields({N, K1, K2, accept, reject}, design_text, max_n_text, as_shares, as_risks);
+  if (!read.values_read || !read.options_read) return read.result;
+  const OcCommand& command = read.command;
+  val result = read.result;
 
   // The run as kestor-oc does it, on one thread, its comparison left to
   // compare_last().
@@ -500,6 +511,7 @@ val design(std::string N, std::string K1, std::string K2, std::string accept, st
       // kestor-oc's message without the option that leads it.
       const std::string text = infeasible_text(lot);
       const std::string lead = "--max-n " + std::to_string(*lot.designed->max_n) + ": ";
+      val errors = result["fieldErrors"];  // the same array, which the page reads
       push_option_error(errors, "max-n", kMaxNIndex, "infeasible", max_n_text,
                         text.starts_with(lead) ? text.substr(lead.size()) : text);
       result.set("corrections", correction_list(command, lot.corrected));
