@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "engine/big_int.h"
@@ -61,10 +62,19 @@ struct Limit {
 /// One judged count, (n, d), as it moves from sample size to sample size.
 /// Unless `ratio` is NaN (no value), ratio = R(n, d) / limit (1 + e_1) ...
 /// (1 + e_k) with |e_i| <= u = 2^-53 and `margin` = 2ku = k 2^-52.
+/// `up` and `down` are the factors of its two possible moves from (d, m),
+/// m = n - d, and `up_next`, `down_next` those from (d + 1, m) and (d, m + 1):
+/// a move makes one factor new, and that one is needed a move later, so its
+/// division never waits on the verdict that picks it.
 struct Probe {
   int64_t d = 0;
+  int64_t m = 0;
   double ratio = std::numeric_limits<double>::quiet_NaN();
   double margin = 0.0;
+  double up = 0.0;
+  double up_next = 0.0;
+  double down = 0.0;
+  double down_next = 0.0;
 };
 
 /// A point (d, m) of a probe's path (n = d + m) where `value` = R / limit
@@ -143,7 +153,7 @@ class ExactSearch {
         counts_(counts) {}
 
   /// A probe at (0, 0), where R is 1, judged against `limit`, and its anchor.
-  static Probe start(const Limit& limit, Anchor& anchor) {
+  Probe start(const Limit& limit, Anchor& anchor) const {
     Probe probe;
     if (limit.value > 0.0) {
       probe.ratio = 1.0 / limit.value;
@@ -151,108 +161,158 @@ class ExactSearch {
       anchor.value = divided({1.0, 0.0}, limit.value);
       anchor.ops = 1;
     }
+    probe.up = up_factor(0);
+    probe.up_next = up_factor(1);
+    probe.down = down_factor(0);
+    probe.down_next = down_factor(1);
     return probe;
   }
   Probe start_accept() { return start(accept_, accept_anchor_); }
   Probe start_reject() { return start(reject_, reject_anchor_); }
 
-  /// Judges R(n, probe.d) <= B, then moves the probe to the count of sample
-  /// size n + 1 to judge: one count up if this one accepts.
-  bool accept_step(int64_t n, Probe& probe, uint64_t& fast) {
-    const Kind k = kind(n, probe.d);
-    const Factors f = factors(n, probe.d);
-    bool accepted = k == Kind::kZero;
-    if (k == Kind::kFinite)
-      accepted = !accept_zero_ && side(n, probe, accept_, accept_anchor_, fast) <= 0;
-    advance(probe, k, f, accepted);
-    return accepted;
+  /// Moves the acceptance probe over the sample sizes n0..n1: at each it
+  /// judges R(n, d) <= B for its count d and moves one count up if that
+  /// accepts. Writes the sample sizes of its moves up to `ups` (room for
+  /// n1 - n0 + 1) and returns how many.
+  int64_t walk_accept(Probe& probe, int64_t n0, int64_t n1, int32_t* ups, uint64_t& fast) {
+    return walk(probe, n0, n1, ups, fast, accept_, accept_anchor_, accept_zero_, true);
   }
 
-  /// Judges R(n, probe.d) > B and R(n, probe.d) >= A, then moves the probe to
-  /// the count of sample size n + 1 to judge: one count up unless this one
-  /// rejects.
-  bool reject_step(int64_t n, Probe& probe, uint64_t& fast) {
-    const Kind k = kind(n, probe.d);
-    const Factors f = factors(n, probe.d);
-    bool rejected = k == Kind::kInfinite;
-    if (k == Kind::kFinite) {
-      const int s = side(n, probe, reject_, reject_anchor_, fast);
-      rejected = reject_strict_ ? s > 0 : s >= 0;
+  /// Moves the rejection probe over n0..n1: at each it judges R(n, d) > B and
+  /// R(n, d) >= A for its count d and moves one count up unless that rejects.
+  /// Writes the sample sizes of its moves up to `ups`, returns how many, and
+  /// sets `first_reject` at the first sample size that rejects.
+  int64_t walk_reject(Probe& probe, int64_t n0, int64_t n1, int32_t* ups, int64_t& first_reject,
+                      uint64_t& fast) {
+    const int64_t count =
+        walk(probe, n0, n1, ups, fast, reject_, reject_anchor_, false, reject_strict_);
+    // Every sample size of n0..n1 not among the moves up rejects.
+    if (first_reject < 0) {
+      int64_t n = n0;
+      for (int64_t i = 0; i < count && ups[i] == n; ++i) ++n;
+      if (n <= n1) first_reject = n;
     }
-    advance(probe, k, f, !rejected);
-    return rejected;
+    return count;
   }
 
  private:
-  Kind kind(int64_t n, int64_t d) const {
-    if (d > K1_) return Kind::kInfinite;
-    if (n - d > M2_) return Kind::kZero;
-    return Kind::kFinite;
+  /// The factor from R(n, d) to R(n + 1, d + 1), and the one from R(n, d) to
+  /// R(n + 1, d), m = n - d: one rounding each, as all four counts are below
+  /// 2^31 and exact as doubles. Where the next ratio is no longer finite
+  /// (K1 - d or M2 - m is 0) the factor is never used.
+  double up_factor(int64_t d) const {
+    return static_cast<double>(K2_ - d) / static_cast<double>(std::max<int64_t>(K1_ - d, 1));
+  }
+  double down_factor(int64_t m) const {
+    return static_cast<double>(M2_ - m) / static_cast<double>(std::max<int64_t>(M1_ - m, 1));
   }
 
-  /// The factors from R(n, d) to R(n + 1, d + 1) and to R(n + 1, d), each
-  /// one rounding (all four counts are below 2^31, exact as doubles). Both
-  /// are worked out before the verdict that picks one, which keeps the
-  /// divisions off the chain from one verdict to the next. Where the next
-  /// ratio is no longer finite (K1 - d or M2 - m is 0) the factor is unused.
-  struct Factors {
-    double up;
-    double down;
-  };
-  Factors factors(int64_t n, int64_t d) const {
-    const int64_t m = n - d;
-    Factors f{static_cast<double>(K2_ - d) / static_cast<double>(std::max<int64_t>(K1_ - d, 1)),
-              static_cast<double>(M2_ - m) / static_cast<double>(std::max<int64_t>(M1_ - m, 1))};
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    // Keeps the compiler from moving the division it picks behind the verdict.
-    asm("" : "+x"(f.up), "+x"(f.down));
-#endif
-    return f;
-  }
-
-  /// Moves the probe from (n, d), of kind `k`, to (n + 1, d + 1) if `up`,
-  /// else to (n + 1, d): one more rounding. A probe that leaves the finite
-  /// ratios never comes back to them, as (n + 1, d + 1) keeps n - d and
-  /// (n + 1, d) keeps d.
-  static void advance(Probe& probe, Kind k, const Factors& f, bool up) {
-    probe.ratio *= up ? f.up : f.down;
-    probe.margin += 0x1p-51;
-    if (k != Kind::kFinite) probe.ratio = std::numeric_limits<double>::quiet_NaN();
-    if (up) ++probe.d;
-  }
-
-  /// The sign of R(n, probe.d) - limit for a finite ratio.
-  /// Counts the comparisons the double settles in `fast`, a local of the
-  /// caller's loop, and the others in the search's counts.
-  int side(int64_t n, Probe& probe, const Limit& limit, Anchor& anchor, uint64_t& fast) {
-    // Let X = R / limit, S = probe.ratio after k roundings. Then
-    // (1 - u)^k <= S / X <= (1 + u)^k < 1 + 2ku, as ku < 2^-20 (k is at most
-    // 1 + 2 (N + 1) < 2^33); so S < 1 - 2ku proves X < 1 and S > 1 + 2ku
-    // proves X > 1. Both thresholds are exact doubles. In [2^-900, 2^900] no
-    // product of S with a factor (at least 2^-31, at most 2^31) leaves the
-    // normal range, where each rounding is relative; NaN fails the test.
-    const double s = probe.ratio;
-    if (s >= 0x1p-900 && s <= 0x1p900) {
-      if (s < 1.0 - probe.margin) {
-        ++fast;
-        return -1;
+  /// The walk of one probe: a tight loop over the sample sizes, its state in
+  /// locals, where a ratio the double places moves on at once and any other
+  /// takes the slower looks out of line. The probe moves up where its count
+  /// is 0 (R = 0), or finite with R < limit, or R = limit when `up_on_tie`;
+  /// never for a finite R when `never_up`.
+  [[gnu::noinline]] int64_t walk(Probe& probe, int64_t n0, int64_t n1, int32_t* ups,
+                                 uint64_t& fast_total, const Limit& limit, Anchor& anchor,
+                                 bool never_up, bool up_on_tie) {
+    Probe p = probe;
+    int64_t count = 0;
+    uint64_t fast = 0;
+    const int64_t K1 = K1_, M1 = M1_, M2 = M2_;
+    for (int64_t n = n0; n <= n1; ++n) {
+      // The move most sample sizes make: a finite ratio the double places
+      // above its limit (within the range of the bound, below) moves down,
+      // for either probe. A run of them takes only this loop.
+      if (!never_up && p.d <= K1) {
+        double ratio = p.ratio, margin = p.margin, down = p.down, down_next = p.down_next;
+        int64_t m = p.m;
+        const int64_t n_start = n;
+        while (n <= n1 && m <= M2 && ratio > 1.0 + margin && ratio <= 0x1p900) {
+          ratio *= down;
+          margin += 0x1p-51;
+          down = down_next;
+          down_next = static_cast<double>(M2 - m - 2) /
+                      static_cast<double>(std::max<int64_t>(M1 - m - 2, 1));
+          ++m;
+          ++n;
+        }
+        fast += static_cast<uint64_t>(n - n_start);
+        p.ratio = ratio;
+        p.margin = margin;
+        p.down = down;
+        p.down_next = down_next;
+        p.m = m;
+        if (n > n1) break;
       }
-      if (s > 1.0 + probe.margin) {
-        ++fast;
-        return 1;
+      bool up;
+      if (p.d > K1_) {  // R is +infinity
+        up = false;
+        p.ratio = std::numeric_limits<double>::quiet_NaN();
+      } else if (p.m > M2_) {  // R is 0
+        up = true;
+        p.ratio = std::numeric_limits<double>::quiet_NaN();
+      } else {
+        // Let X = R / limit, S = p.ratio after k roundings. Then
+        // (1 - u)^k <= S / X <= (1 + u)^k < 1 + 2ku, as ku < 2^-20 (k is at
+        // most 1 + 2 (N + 1) < 2^33); so S < 1 - 2ku proves X < 1 and
+        // S > 1 + 2ku proves X > 1. Both thresholds are exact doubles. In
+        // [2^-900, 2^900] no product of S with a factor (at least 2^-31, at
+        // most 2^31) leaves the normal range, where each rounding is
+        // relative; NaN fails the test.
+        int sign = 1;  // for a limit of 0, which no finite ratio is at or below
+        if (!never_up) {
+          const double s = p.ratio;
+          sign = 0;
+          if (s >= 0x1p-900 && s <= 0x1p900) {
+            if (s < 1.0 - p.margin) {
+              sign = -1;
+            } else if (s > 1.0 + p.margin) {
+              sign = 1;
+            }
+          }
+          if (sign != 0) {
+            ++fast;
+          } else {
+            const Settled settled = look_again(p.d, p.m, limit, anchor);
+            p.ratio = settled.ratio;
+            p.margin = 2 * 0x1p-52;
+            sign = settled.sign;
+          }
+        }
+        up = sign < 0 || (sign == 0 && up_on_tie);
+        // One more rounding, by the factor of the move.
+        p.margin += 0x1p-51;
+        if (up) {
+          p.ratio *= p.up;
+          p.up = p.up_next;
+          p.up_next = up_factor(p.d + 2);
+        } else {
+          p.ratio *= p.down;
+          p.down = p.down_next;
+          p.down_next = down_factor(p.m + 2);
+        }
+      }
+      if (up) {
+        ++p.d;
+        ups[count++] = static_cast<int32_t>(n);
+      } else {
+        ++p.m;
       }
     }
-    const Settled refined = refine(n, probe.d, anchor, limit);
-    probe.ratio = refined.ratio;
-    probe.margin = 2 * 0x1p-52;
+    probe = p;
+    fast_total += fast;
+    return count;
+  }
+
+  /// The sign of R(d, m) - limit where the probe's double could not tell it:
+  /// the double-word look, then exact integers; with the probe's fresh double.
+  [[gnu::noinline]] Settled look_again(int64_t d, int64_t m, const Limit& limit, Anchor& anchor) {
+    const Settled refined = refine(d, m, anchor, limit);
     if (refined.sign != 0) {
       ++counts_.refined;
-      return refined.sign;
+      return refined;
     }
-    const Settled settled = settle_exactly(n, probe.d, limit);
-    probe.ratio = settled.ratio;
-    probe.margin = 2 * 0x1p-52;
-    return settled.sign;
+    return settle_exactly(d, m, limit);
   }
 
   /// The second look at X = R(n, d) / limit: the probe's double-word value
@@ -273,9 +333,8 @@ class ExactSearch {
   /// form instead, the same way and with the same bound: a lot with K1 and K2
   /// a few items apart then looks at a probe in a few operations however far
   /// it has come.
-  [[gnu::noinline]] Settled refine(int64_t n, int64_t d, Anchor& anchor, const Limit& limit) const {
+  [[gnu::noinline]] Settled refine(int64_t d, int64_t m, Anchor& anchor, const Limit& limit) const {
     constexpr Settled kNone{0, std::numeric_limits<double>::quiet_NaN()};
-    const int64_t m = n - d;
     DoubleWord v = anchor.value;
     uint64_t ops = anchor.ops;
     // The factors still to take: up ones (d - j of them, each above 1) from
@@ -369,11 +428,11 @@ class ExactSearch {
 
   /// The sign of R(n, d) - limit in exact integers, with the quotient as a
   /// double within two roundings.
-  [[gnu::noinline]] Settled settle_exactly(int64_t n, int64_t d, const Limit& limit) {
+  [[gnu::noinline]] Settled settle_exactly(int64_t d, int64_t m, const Limit& limit) {
     ++counts_.exact;
     BigInt num;
     BigInt den;
-    exact_ratio(n, d, num, den);
+    exact_ratio(d, m, num, den);
     num *= limit.q;
     den *= limit.p;
     const std::optional<double> fresh = approximate_quotient(num, den);
@@ -384,8 +443,7 @@ class ExactSearch {
   ///   R = [K2^(d) / K1^(d)] [M2^(m) / M1^(m)]   (falling factorials, m = n - d)
   /// and each quotient of falling factorials has a form with min(d, K2 - K1)
   /// (or min(m, K2 - K1)) factors above and below.
-  void exact_ratio(int64_t n, int64_t d, BigInt& num, BigInt& den) const {
-    const int64_t m = n - d;
+  void exact_ratio(int64_t d, int64_t m, BigInt& num, BigInt& den) const {
     if (d <= delta_) {
       num = range_product(K2_ - d + 1, K2_);
       den = range_product(K1_ - d + 1, K1_);
@@ -416,7 +474,8 @@ class ExactSearch {
   ExactSearchCounts& counts_;  ///< The slow comparisons.
 };
 
-/// How often the search reports the sample size it has reached.
+/// How often the search reports the sample size it has reached, and the
+/// longest block of sample sizes the probes walk at a time.
 constexpr int64_t kProgressInterval = int64_t{1} << 16;
 
 }  // namespace
@@ -430,45 +489,78 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   design.plan = SamplingPlan(params.N);
   design.end = DesignEnd::kLotEnd;
 
-  // From sample size 0 (where R is 1) on: the acceptance probe judges
-  // a(n - 1) + 1, the rejection probe r(n - 1), or n while there is none.
-  // The rows go into the plan a run of equal numbers at a time.
+  // From sample size 0 (where R is 1) on, a block of sample sizes at a time,
+  // each probe walks the block on its own; then the block's rows follow from
+  // where they moved up. After sample size n the acceptance probe's count is
+  // one above a(n) (-1 for none), and the rejection probe's count is r(n)
+  // from the first sample size that rejects on (none before). The rows go
+  // into the plan a run of equal numbers at a time, from sample size 2.
   Probe accept_probe = search.start_accept();
   Probe reject_probe = search.start_reject();
-  int64_t acceptance = -1;  // none
-  int64_t rejection = -1;   // none
+  // Room for the moves up of the longest block, left unset.
+  const auto room = static_cast<std::size_t>(std::min(kProgressInterval, end + 1));
+  const std::unique_ptr<int32_t[]> accept_ups(new int32_t[room]);
+  const std::unique_ptr<int32_t[]> reject_ups(new int32_t[room]);
+  int64_t first_reject = -1;
   uint64_t fast = 0;
   PlanRow run;  // the numbers since sample size run.n
-  int64_t run_acceptance = -1;
-  int64_t run_rejection = -1;
-  for (int64_t n = 0; n <= end; ++n) {
-    const int64_t accept_count = accept_probe.d;
-    if (search.accept_step(n, accept_probe, fast)) acceptance = accept_count;
-    const int64_t reject_count = reject_probe.d;
-    if (search.reject_step(n, reject_probe, fast)) {
-      rejection = reject_count;
-    } else if (rejection >= 0) {
-      rejection = reject_count + 1;
+  int64_t run_acceptance = -2;  // no run yet
+  int64_t run_rejection = -2;
+  for (int64_t n0 = 0; n0 <= end && design.end != DesignEnd::kComplete;) {
+    // Blocks of 64, 64, 128, 256, ... sample sizes, then of kProgressInterval:
+    // past the sample size that closes the plan, the probes walk at most as
+    // far again as they had come.
+    const int64_t n1 = std::min(n0 < 64 ? 63 : std::min(2 * n0, n0 + kProgressInterval) - 1, end);
+    const int64_t accept_count = search.walk_accept(accept_probe, n0, n1, accept_ups.get(), fast);
+    const int64_t reject_count =
+        search.walk_reject(reject_probe, n0, n1, reject_ups.get(), first_reject, fast);
+    // The counts as they stood before the block.
+    int64_t acceptance = accept_probe.d - accept_count - 1;
+    int64_t reject_d = reject_probe.d - reject_count;
+    // The sample sizes where a number may change: the moves up, the first
+    // rejection and the first row, in order.
+    int64_t i = 0, j = 0;
+    int64_t n = std::max<int64_t>(n0, 2);
+    while (n <= n1) {
+      while (i < accept_count && accept_ups[i] <= n) {
+        ++acceptance;
+        ++i;
+      }
+      while (j < reject_count && reject_ups[j] <= n) {
+        ++reject_d;
+        ++j;
+      }
+      const int64_t rejection = first_reject >= 0 && first_reject <= n ? reject_d : -1;
+      if (acceptance != run_acceptance || rejection != run_rejection) {
+        if (run_acceptance != -2) design.plan.append_through(static_cast<int32_t>(n - 1), run);
+        run = PlanRow{static_cast<int32_t>(n), std::nullopt, std::nullopt};
+        if (acceptance >= 0) run.acceptance = static_cast<int32_t>(acceptance);
+        if (rejection >= 0) run.rejection = static_cast<int32_t>(rejection);
+        run_acceptance = acceptance;
+        run_rejection = rejection;
+        if (run.closes()) {
+          design.plan.append_through(static_cast<int32_t>(n), run);
+          design.end = DesignEnd::kComplete;
+          break;
+        }
+      }
+      // The next sample size where a number may change.
+      int64_t next = n1 + 1;
+      if (i < accept_count) next = std::min<int64_t>(next, accept_ups[i]);
+      if (j < reject_count) next = std::min<int64_t>(next, reject_ups[j]);
+      if (first_reject > n) next = std::min(next, first_reject);
+      n = next;
     }
-    if (n < 2) continue;
-    if (n == 2 || acceptance != run_acceptance || rejection != run_rejection) {
-      if (n > 2) design.plan.append_through(static_cast<int32_t>(n - 1), run);
-      run = PlanRow{static_cast<int32_t>(n), std::nullopt, std::nullopt};
-      if (acceptance >= 0) run.acceptance = static_cast<int32_t>(acceptance);
-      if (rejection >= 0) run.rejection = static_cast<int32_t>(rejection);
-      run_acceptance = acceptance;
-      run_rejection = rejection;
+    // Reported once the block's first sample size has left the plan open.
+    if (n0 > 0 && n0 % kProgressInterval == 0 && progress &&
+        (design.end != DesignEnd::kComplete || run.n > n0)) {
+      progress(static_cast<int32_t>(n0));
     }
-    if (run.closes()) {
-      design.plan.append_through(static_cast<int32_t>(n), run);
-      design.end = DesignEnd::kComplete;
-      break;
-    }
-    if (progress && n % kProgressInterval == 0) progress(static_cast<int32_t>(n));
+    n0 = n1 + 1;
   }
   // Not reached without `last`: sample size N closes every plan. The plan
   // keeps what was found.
-  if (design.end != DesignEnd::kComplete && run.n >= 2) {
+  if (design.end != DesignEnd::kComplete && run_acceptance != -2) {
     design.plan.append_through(static_cast<int32_t>(end), run);
   }
   if (counts) counts->fast += fast;
