@@ -20,6 +20,7 @@
 #include "engine/exact_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -135,6 +136,68 @@ std::optional<double> approximate_quotient(const BigInt& x, const BigInt& y) {
   }
   return std::ldexp(static_cast<double>(t.to_uint64()), static_cast<int>(-shift));
 }
+
+/// 2^e. REQUIRES: -1022 <= e <= 1023.
+double power_of_two(int e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
+
+/// Scales x to a high part in [0.5, 1) by a power of 2, exactly (a low part
+/// that falls below the normal range loses less than 2^-1073 of the high
+/// part, far below what an operation counts), and adds the power's exponent
+/// times `sign` to `scale`. REQUIRES: x.hi positive and normal.
+void scale_down(DoubleWord& x, int64_t& scale, int sign) {
+  const int e = static_cast<int>((std::bit_cast<uint64_t>(x.hi) >> 52) & 0x7ff) - 1022;
+  const double power = power_of_two(-e);
+  x = {x.hi * power, x.lo * power};
+  scale += sign * e;
+}
+
+/// x y within a relative 9u^2, counted as two operations: x y = (x b)(1 + r),
+/// b = y.hi, r = y.lo / b, |r| <= u: c = x b within 1.5u^2 + 4u^3 (times()),
+/// then c + c r, dropping c.lo r (at most u^2) and rounding r, c.hi r and
+/// the last sum (u^2, u^2, 2u^2). REQUIRES: y.hi positive.
+DoubleWord product(DoubleWord x, DoubleWord y) {
+  const DoubleWord c = times(x, y.hi);
+  const double cr = c.hi * (y.lo / y.hi);
+  const DoubleWord sum = fast_two_sum(c.hi, cr);
+  return fast_two_sum(sum.hi, sum.lo + c.lo);
+}
+
+/// The products of a second look, dealt out to lanes: V = prod above[l] /
+/// prod below[l] * 2^scale.
+constexpr int kLanes = 4;
+struct Lanes {
+  DoubleWord above[kLanes] = {{1.0, 0.0}, {1.0, 0.0}, {1.0, 0.0}, {1.0, 0.0}};
+  DoubleWord below[kLanes] = {{1.0, 0.0}, {1.0, 0.0}, {1.0, 0.0}, {1.0, 0.0}};
+  int64_t scale = 0;
+
+  void rescale() {
+    for (int l = 0; l < kLanes; ++l) {
+      scale_down(above[l], scale, 1);
+      scale_down(below[l], scale, -1);
+    }
+  }
+
+  /// Takes the factors (top + step t) / (bottom + step t) for from <= t < to,
+  /// each below 2^31. Between rescalings a lane takes at most 16 factors, so
+  /// from [0.5, 1) it stays below 2^496, far inside the range of the bounds.
+  void take(int64_t top, int64_t bottom, int64_t step, int64_t from, int64_t to) {
+    constexpr int64_t kRound = kLanes * 16;
+    for (int64_t t = from; t < to;) {
+      const int64_t round_end = std::min(to, t + kRound);
+      for (; t + kLanes <= round_end; t += kLanes) {
+        for (int l = 0; l < kLanes; ++l) {
+          above[l] = times(above[l], static_cast<double>(top + step * (t + l)));
+          below[l] = times(below[l], static_cast<double>(bottom + step * (t + l)));
+        }
+      }
+      for (int l = 0; t < round_end; ++t, ++l) {
+        above[l] = times(above[l], static_cast<double>(top + step * t));
+        below[l] = times(below[l], static_cast<double>(bottom + step * t));
+      }
+      rescale();
+    }
+  }
+};
 
 class ExactSearch {
  public:
@@ -363,45 +426,29 @@ class ExactSearch {
       }
     }
     // The factor of step j (or i) is (top + step j) / (bottom + step j). The
-    // numerators and the denominators go into two products of their own,
-    // each factor a double-word product by a double (two chains that run
-    // side by side, with no division), both scaled by powers of 2 every
-    // kRescale factors, exactly, so that they stay far inside the range where
-    // the bounds hold; V is their quotient at the end. A product errs as
-    // times() does and counts as one operation, as the product and the
-    // quotient of a factor did; the final quotient counts as two (below).
-    constexpr int kRescale = 16;  // 16 factors below 2^31 from [0.5, 1) stay below 2^496
-    DoubleWord above = v;
-    DoubleWord below{1.0, 0.0};
-    int64_t scale = 0;  // V = above / below * 2^scale
-    auto rescale = [&] {
-      int e = 0;
-      std::frexp(above.hi, &e);
-      above = {std::ldexp(above.hi, -e), std::ldexp(above.lo, -e)};
-      scale += e;
-      std::frexp(below.hi, &e);
-      below = {std::ldexp(below.hi, -e), std::ldexp(below.lo, -e)};
-      scale -= e;
-    };
-    rescale();
-    ops += 2 * static_cast<uint64_t>((d - j) + (m - i)) + 2;
-    for (int since = 0; j < d; ++j) {
-      above = times(above, static_cast<double>(up_top + up_step * j));
-      below = times(below, static_cast<double>(up_bottom + up_step * j));
-      if (++since == kRescale) {
-        rescale();
-        since = 0;
-      }
+    // numerators and the denominators go into products of their own, each
+    // factor a double-word product by a double, with no division; V is their
+    // quotient at the end. A product errs as times() does and counts as one
+    // operation, as the product and the quotient of a factor did. The
+    // factors are dealt out to kLanes products of each kind, which the
+    // processor runs side by side, and the lanes multiplied together at the
+    // end, each of those products counting as two operations; the final
+    // quotient counts as two (below).
+    Lanes lanes;
+    lanes.above[0] = v;
+    lanes.rescale();
+    lanes.take(up_top, up_bottom, up_step, j, d);
+    lanes.take(down_top, down_bottom, down_step, i, m);
+    ops += 2 * static_cast<uint64_t>((d - j) + (m - i)) + 2 + 4 * (kLanes - 1);
+    DoubleWord above = lanes.above[0];
+    DoubleWord below = lanes.below[0];
+    for (int l = 1; l < kLanes; ++l) {
+      above = product(above, lanes.above[l]);
+      below = product(below, lanes.below[l]);
     }
-    for (int since = 0; i < m; ++i) {
-      above = times(above, static_cast<double>(down_top + down_step * i));
-      below = times(below, static_cast<double>(down_bottom + down_step * i));
-      if (++since == kRescale) {
-        rescale();
-        since = 0;
-      }
-    }
-    rescale();
+    int64_t scale = lanes.scale;  // V = above / below * 2^scale
+    scale_down(above, scale, 1);
+    scale_down(below, scale, -1);
     // above / below = (above / b) / (1 + r), b = below.hi, r = below.lo / b,
     // |r| <= u: q = above / b within 3u^2, then q - q r, dropping q.lo r and
     // r^2 (each at most u^2) and rounding r, q.hi r and the last sum (u^2,
@@ -412,7 +459,8 @@ class ExactSearch {
     v = fast_two_sum(sum.hi, sum.lo + q.lo);
     // Far from overflow and underflow, where the bounds hold.
     if (scale < -600 || scale > 600) return kNone;
-    v = {std::ldexp(v.hi, static_cast<int>(scale)), std::ldexp(v.lo, static_cast<int>(scale))};
+    const double power = power_of_two(static_cast<int>(scale));
+    v = {v.hi * power, v.lo * power};
     if (!(v.hi >= 0x1p-600 && v.hi <= 0x1p600)) return kNone;
     anchor = {d, m, v, ops};
     // |lo| is at most 2^-53 |hi|: hi < 0.5 or hi > 2 settles the side, and
@@ -503,7 +551,7 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   const std::unique_ptr<int32_t[]> reject_ups(new int32_t[room]);
   int64_t first_reject = -1;
   uint64_t fast = 0;
-  PlanRow run;  // the numbers since sample size run.n
+  PlanRow run;                  // the numbers since sample size run.n
   int64_t run_acceptance = -2;  // no run yet
   int64_t run_rejection = -2;
   for (int64_t n0 = 0; n0 <= end && design.end != DesignEnd::kComplete;) {
