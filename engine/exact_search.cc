@@ -10,25 +10,36 @@
 // by one (a missing number first appears at 0, r at n), and only two counts
 // need judging per sample size: a(n - 1) + 1 and r(n - 1) (or n). Each of the
 // two probes moves from one sample size to the next by one of the last two
-// factors, so it carries its ratio along as a double, divided by its limit,
-// with the count of roundings since it was last fresh. A comparison that
-// bound cannot settle takes a second look in double-word arithmetic, with a
-// bound 2^-47 times as small; one that this cannot settle either (a ratio
-// equal to its limit, or all but) is settled in exact integers. Both give the
-// probe a fresh value. doc/exact-search.md has the error bounds and the proof
-// that every plan closes by sample size N.
+// factors, so it carries its ratio along, divided by its limit, as the
+// quotient of two products, each a double-word kept exact but for one
+// rounding of the low part per move: a bound of about 2^-100 per move, so
+// that only a ratio all but equal to its limit is left unplaced. That one
+// takes a second look in double-word arithmetic from an anchor of the path,
+// and one that this cannot settle either (a ratio equal to its limit) is
+// settled in exact integers. Both give the probe a fresh value.
+// doc/exact-search.md has the error bounds and the proof that every plan
+// closes by sample size N.
 #include "engine/exact_search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 
 #include "engine/big_int.h"
 #include "engine/double_word.h"
+
+// The walk takes a fused multiply-add per product; on x86-64, where the
+// processor may lack it, the walk is built both with and without it, and the
+// one the processor runs is picked when the program starts.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__FMA__)
+#define KESTOR_WITH_FMA [[gnu::noinline, gnu::target_clones("fma", "default")]]
+#else
+#define KESTOR_WITH_FMA [[gnu::noinline]]
+#endif
 
 namespace kestor {
 
@@ -60,22 +71,21 @@ struct Limit {
   BigInt q;
 };
 
-/// One judged count, (n, d), as it moves from sample size to sample size.
-/// Unless `ratio` is NaN (no value), ratio = R(n, d) / limit (1 + e_1) ...
-/// (1 + e_k) with |e_i| <= u = 2^-53 and `margin` = 2ku = k 2^-52.
-/// `up` and `down` are the factors of its two possible moves from (d, m),
-/// m = n - d, and `up_next`, `down_next` those from (d + 1, m) and (d, m + 1):
-/// a move makes one factor new, and that one is needed a move later, so its
-/// division never waits on the verdict that picks it.
+/// One judged count, (n, d), as it moves from sample size to sample size,
+/// m = n - d. Its value is X = R(n, d) / limit as the quotient
+/// (p + ep) / (q + eq) of two double-words, within a relative `units` 2^-100
+/// (see judge()); `threshold` is (units + 2) 2^-98, or more where the search
+/// widens it. p is NaN where there is
+/// no value. `moves` counts the moves since the two were last renormalised.
 struct Probe {
   int64_t d = 0;
   int64_t m = 0;
-  double ratio = std::numeric_limits<double>::quiet_NaN();
-  double margin = 0.0;
-  double up = 0.0;
-  double up_next = 0.0;
-  double down = 0.0;
-  double down_next = 0.0;
+  double p = std::numeric_limits<double>::quiet_NaN();
+  double ep = 0.0;
+  double q = 1.0;
+  double eq = 0.0;
+  double threshold = 0.0;
+  int moves = 0;
 };
 
 /// A point (d, m) of a probe's path (n = d + m) where `value` = R / limit
@@ -87,10 +97,13 @@ struct Anchor {
   uint64_t ops = 0;
 };
 
-/// The sign of a comparison and the probe's fresh value (NaN for none).
+/// The sign of a comparison and the probe's fresh value, hi + lo within a
+/// relative `units` 2^-100 (hi NaN for none).
 struct Settled {
   int sign = 0;
-  double ratio = 0.0;
+  double hi = 0.0;
+  double lo = 0.0;
+  double units = 0.0;
 };
 
 /// The product lo * (lo + 1) * ... * hi, 1 when lo > hi, by binary splitting
@@ -201,7 +214,7 @@ struct Lanes {
 
 class ExactSearch {
  public:
-  ExactSearch(const LotParameters& p, ExactSearchCounts& counts)
+  ExactSearch(const LotParameters& p, ExactSearchCounts& counts, CarriedBound bound)
       : K1_(p.K1),
         K2_(p.K2),
         M1_(static_cast<int64_t>(p.N) - p.K1),
@@ -213,21 +226,19 @@ class ExactSearch {
         reject_(p.reject_limit > p.accept_limit ? p.reject_limit : p.accept_limit),
         reject_strict_(!(p.reject_limit > p.accept_limit)),
         accept_zero_(p.accept_limit == 0.0),
+        per_move_(bound == CarriedBound::kTight ? 0x1p-98 : 0x1p-51),
         counts_(counts) {}
 
   /// A probe at (0, 0), where R is 1, judged against `limit`, and its anchor.
-  Probe start(const Limit& limit, Anchor& anchor) const {
+  static Probe start(const Limit& limit, Anchor& anchor) {
     Probe probe;
     if (limit.value > 0.0) {
-      probe.ratio = 1.0 / limit.value;
-      probe.margin = 0x1p-52;
+      fresh(probe, {0, 1.0, 0.0, 0.0});
+      probe.q = limit.value;  // X = 1 / limit exactly
+      renormalise(probe);
       anchor.value = divided({1.0, 0.0}, limit.value);
       anchor.ops = 1;
     }
-    probe.up = up_factor(0);
-    probe.up_next = up_factor(1);
-    probe.down = down_factor(0);
-    probe.down_next = down_factor(1);
     return probe;
   }
   Probe start_accept() { return start(accept_, accept_anchor_); }
@@ -259,100 +270,135 @@ class ExactSearch {
   }
 
  private:
-  /// The factor from R(n, d) to R(n + 1, d + 1), and the one from R(n, d) to
-  /// R(n + 1, d), m = n - d: one rounding each, as all four counts are below
-  /// 2^31 and exact as doubles. Where the next ratio is no longer finite
-  /// (K1 - d or M2 - m is 0) the factor is never used.
-  double up_factor(int64_t d) const {
-    return static_cast<double>(K2_ - d) / static_cast<double>(std::max<int64_t>(K1_ - d, 1));
+  /// Gives the probe the value `v` (1 over 1, within v.units).
+  static void fresh(Probe& probe, const Settled& v) {
+    probe.p = v.hi;
+    probe.ep = v.lo;
+    probe.q = 1.0;
+    probe.eq = 0.0;
+    probe.threshold = (v.units + 2.0) * 0x1p-98;
+    probe.moves = 0;
+    if (!(probe.p >= 0x1p-400 && probe.p <= 0x1p400))
+      probe.p = std::numeric_limits<double>::quiet_NaN();
   }
-  double down_factor(int64_t m) const {
-    return static_cast<double>(M2_ - m) / static_cast<double>(std::max<int64_t>(M1_ - m, 1));
+
+  /// Multiplies the double-word hi + lo by the count c (below 2^31, exact):
+  /// hi c is split exactly into its double and the rest (an exact
+  /// transformation by fused multiply-add), and lo c plus that rest rounded
+  /// once, the only rounding.
+  static void times_count(double& hi, double& lo, double c) {
+    const double product = hi * c;
+    const double rest = std::fma(hi, c, -product);
+    lo = std::fma(lo, c, rest);
+    hi = product;
+  }
+
+  /// Every kRenormalise moves, each double-word is made hi + lo with |lo| at
+  /// most u |hi| again (exactly), and both are scaled by the same power of 2
+  /// (exactly), q's high part into [0.5, 1). Between these, a low part grows
+  /// to at most 17u of its high part, whose products by 16 counts below
+  /// 2^31 stay below 2^496.
+  static constexpr int kRenormalise = 16;
+  static void renormalise(Probe& probe) {
+    DoubleWord p = fast_two_sum(probe.p, probe.ep);
+    DoubleWord q = fast_two_sum(probe.q, probe.eq);
+    const int e = static_cast<int>((std::bit_cast<uint64_t>(q.hi) >> 52) & 0x7ff) - 1022;
+    const double power = power_of_two(-e);
+    probe.p = p.hi * power;
+    probe.ep = p.lo * power;
+    probe.q = q.hi * power;
+    probe.eq = q.lo * power;
+    probe.moves = 0;
+    // Far inside the normal range, so that no product of the next 16 moves
+    // leaves it and each rounding stays relative (or, for a low part, below
+    // u^2 of its high part).
+    if (!(probe.p >= 0x1p-400 && probe.p <= 0x1p400))
+      probe.p = std::numeric_limits<double>::quiet_NaN();
+  }
+
+  /// Moves the probe by the factor a / b of the counts a and b.
+  static void move(Probe& probe, double a, double b, double per_move) {
+    times_count(probe.p, probe.ep, a);
+    times_count(probe.q, probe.eq, b);
+    probe.threshold += per_move;
+    if (++probe.moves == kRenormalise) renormalise(probe);
+  }
+
+  /// The sign of X - 1 where the probe's value shows it, else 0 (NaN among).
+  ///
+  /// P = p + ep and Q = q + eq stand for P* and Q* with X = P* / Q*. A move
+  /// multiplies both by counts: the products p a and q b are split exactly,
+  /// and only the new low part ep a + rest is rounded, by at most u times a
+  /// low part of at most 17u of its high part (u = 2^-53): the two relative
+  /// errors grow by at most 34u^2 (1 + 2^-40) < 2^-100 in all per move. The
+  /// renormalisations and the scalings are exact, or, for a low part that
+  /// falls below the normal range, lose less than u^2 of its high part at
+  /// the smallest, which the bound's slack holds. So after `units`' worth of
+  /// moves, |P - P*| <= e1 P*, |Q - Q*| <= e2 Q* with e1 + e2 <= e =
+  /// units 2^-100. Then t = (p - q) + (ep - eq): p - q is exact where
+  /// q / 2 <= p <= 2q (Sterbenz), and else its sign is plain; rounding
+  /// ep - eq and the sum errs by at most 2^-100 q + u |t|. Where P <= 2.01 Q,
+  /// |(P - Q) - (P* - Q*)| <= 2.1 e Q, so t beyond (units + 2) 2^-98 q
+  /// (rounded) either way gives the sign of P* - Q*, that of X - 1.
+  static int judge(const Probe& probe) {
+    const double t = (probe.p - probe.q) + (probe.ep - probe.eq);
+    const double bound = probe.threshold * probe.q;
+    if (t > bound) return 1;
+    if (t < -bound) return -1;
+    return 0;
   }
 
   /// The walk of one probe: a tight loop over the sample sizes, its state in
-  /// locals, where a ratio the double places moves on at once and any other
+  /// locals, where a ratio its value places moves on at once and any other
   /// takes the slower looks out of line. The probe moves up where its count
   /// is 0 (R = 0), or finite with R < limit, or R = limit when `up_on_tie`;
   /// never for a finite R when `never_up`.
-  [[gnu::noinline]] int64_t walk(Probe& probe, int64_t n0, int64_t n1, int32_t* ups,
-                                 uint64_t& fast_total, const Limit& limit, Anchor& anchor,
-                                 bool never_up, bool up_on_tie) {
+  KESTOR_WITH_FMA int64_t walk(Probe& probe, int64_t n0, int64_t n1, int32_t* ups,
+                               uint64_t& fast_total, const Limit& limit, Anchor& anchor,
+                               bool never_up, bool up_on_tie) {
     Probe p = probe;
     int64_t count = 0;
     uint64_t fast = 0;
-    const int64_t K1 = K1_, M1 = M1_, M2 = M2_;
+    const int64_t K1 = K1_, K2 = K2_, M1 = M1_, M2 = M2_;
+    const double per_move = per_move_;
     for (int64_t n = n0; n <= n1; ++n) {
-      // The move most sample sizes make: a finite ratio the double places
-      // above its limit (within the range of the bound, below) moves down,
-      // for either probe. A run of them takes only this loop.
+      // The move most sample sizes make: a finite ratio its value places
+      // above its limit moves down, for either probe. A run of them takes
+      // only this loop.
       if (!never_up && p.d <= K1) {
-        double ratio = p.ratio, margin = p.margin, down = p.down, down_next = p.down_next;
-        int64_t m = p.m;
         const int64_t n_start = n;
-        while (n <= n1 && m <= M2 && ratio > 1.0 + margin && ratio <= 0x1p900) {
-          ratio *= down;
-          margin += 0x1p-51;
-          down = down_next;
-          down_next = static_cast<double>(M2 - m - 2) /
-                      static_cast<double>(std::max<int64_t>(M1 - m - 2, 1));
-          ++m;
+        while (n <= n1 && p.m <= M2 && judge(p) > 0) {
+          move(p, static_cast<double>(M2 - p.m), static_cast<double>(M1 - p.m), per_move);
+          ++p.m;
           ++n;
         }
         fast += static_cast<uint64_t>(n - n_start);
-        p.ratio = ratio;
-        p.margin = margin;
-        p.down = down;
-        p.down_next = down_next;
-        p.m = m;
         if (n > n1) break;
       }
       bool up;
-      if (p.d > K1_) {  // R is +infinity
+      if (p.d > K1) {  // R is +infinity
         up = false;
-        p.ratio = std::numeric_limits<double>::quiet_NaN();
-      } else if (p.m > M2_) {  // R is 0
+      } else if (p.m > M2) {  // R is 0
         up = true;
-        p.ratio = std::numeric_limits<double>::quiet_NaN();
       } else {
-        // Let X = R / limit, S = p.ratio after k roundings. Then
-        // (1 - u)^k <= S / X <= (1 + u)^k < 1 + 2ku, as ku < 2^-20 (k is at
-        // most 1 + 2 (N + 1) < 2^33); so S < 1 - 2ku proves X < 1 and
-        // S > 1 + 2ku proves X > 1. Both thresholds are exact doubles. In
-        // [2^-900, 2^900] no product of S with a factor (at least 2^-31, at
-        // most 2^31) leaves the normal range, where each rounding is
-        // relative; NaN fails the test.
         int sign = 1;  // for a limit of 0, which no finite ratio is at or below
         if (!never_up) {
-          const double s = p.ratio;
-          sign = 0;
-          if (s >= 0x1p-900 && s <= 0x1p900) {
-            if (s < 1.0 - p.margin) {
-              sign = -1;
-            } else if (s > 1.0 + p.margin) {
-              sign = 1;
-            }
-          }
+          sign = judge(p);
           if (sign != 0) {
             ++fast;
           } else {
             const Settled settled = look_again(p.d, p.m, limit, anchor);
-            p.ratio = settled.ratio;
-            p.margin = 2 * 0x1p-52;
+            fresh(p, settled);
             sign = settled.sign;
           }
         }
         up = sign < 0 || (sign == 0 && up_on_tie);
-        // One more rounding, by the factor of the move.
-        p.margin += 0x1p-51;
+        // Where the next ratio is no longer finite (K1 - d or M2 - m is 0)
+        // the value is never used again.
         if (up) {
-          p.ratio *= p.up;
-          p.up = p.up_next;
-          p.up_next = up_factor(p.d + 2);
+          move(p, static_cast<double>(K2 - p.d), static_cast<double>(K1 - p.d), per_move);
         } else {
-          p.ratio *= p.down;
-          p.down = p.down_next;
-          p.down_next = down_factor(p.m + 2);
+          move(p, static_cast<double>(M2 - p.m), static_cast<double>(M1 - p.m), per_move);
         }
       }
       if (up) {
@@ -397,7 +443,7 @@ class ExactSearch {
   /// a few items apart then looks at a probe in a few operations however far
   /// it has come.
   [[gnu::noinline]] Settled refine(int64_t d, int64_t m, Anchor& anchor, const Limit& limit) const {
-    constexpr Settled kNone{0, std::numeric_limits<double>::quiet_NaN()};
+    constexpr Settled kNone{0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
     DoubleWord v = anchor.value;
     uint64_t ops = anchor.ops;
     // The factors still to take: up ones (d - j of them, each above 1) from
@@ -465,13 +511,14 @@ class ExactSearch {
     anchor = {d, m, v, ops};
     // |lo| is at most 2^-53 |hi|: hi < 0.5 or hi > 2 settles the side, and
     // otherwise hi - 1 is exact and t within a relative u of V - 1.
-    if (v.hi < 0.5) return {-1, v.hi};
-    if (v.hi > 2.0) return {1, v.hi};
+    const double units = 2 * static_cast<double>(ops);  // mu in units of 2^-100
+    if (v.hi < 0.5) return {-1, v.hi, v.lo, units};
+    if (v.hi > 2.0) return {1, v.hi, v.lo, units};
     const double mu = static_cast<double>(ops) * 0x1p-99;
     const double t = (v.hi - 1.0) + v.lo;
-    if (t < -4 * mu) return {-1, v.hi};
-    if (t > 4 * mu) return {1, v.hi};
-    return {0, v.hi};
+    if (t < -4 * mu) return {-1, v.hi, v.lo, units};
+    if (t > 4 * mu) return {1, v.hi, v.lo, units};
+    return {0, v.hi, v.lo, units};
   }
 
   /// The sign of R(n, d) - limit in exact integers, with the quotient as a
@@ -484,7 +531,9 @@ class ExactSearch {
     num *= limit.q;
     den *= limit.p;
     const std::optional<double> fresh = approximate_quotient(num, den);
-    return {compare(num, den), fresh.value_or(std::numeric_limits<double>::quiet_NaN())};
+    // Two roundings: within 2u (1 + u) < 2^49 units of 2^-100.
+    return {compare(num, den), fresh.value_or(std::numeric_limits<double>::quiet_NaN()), 0.0,
+            0x1p49};
   }
 
   /// R(n, d) = num / den. REQUIRES: kind(n, d) is kFinite.
@@ -517,22 +566,26 @@ class ExactSearch {
   const Limit reject_;
   const bool reject_strict_;
   const bool accept_zero_;  ///< B = 0: no finite ratio accepts.
+  const double per_move_;   ///< What a move adds to a probe's threshold.
   Anchor accept_anchor_;
   Anchor reject_anchor_;
   ExactSearchCounts& counts_;  ///< The slow comparisons.
 };
 
-/// How often the search reports the sample size it has reached, and the
-/// longest block of sample sizes the probes walk at a time.
+/// How often the search reports the sample size it has reached.
 constexpr int64_t kProgressInterval = int64_t{1} << 16;
+/// The longest block of sample sizes the probes walk at a time (a divisor of
+/// kProgressInterval).
+constexpr int64_t kBlock = 4096;
 
 }  // namespace
 
 PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& progress,
-                             ExactSearchCounts* counts, std::optional<int32_t> last) {
+                             ExactSearchCounts* counts, std::optional<int32_t> last,
+                             CarriedBound bound) {
   const int64_t end = last ? std::min<int64_t>(*last, params.N) : params.N;
   ExactSearchCounts local;
-  ExactSearch search(params, counts ? *counts : local);
+  ExactSearch search(params, counts ? *counts : local, bound);
   PlanDesign design;
   design.plan = SamplingPlan(params.N);
   design.end = DesignEnd::kLotEnd;
@@ -546,22 +599,23 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   Probe accept_probe = search.start_accept();
   Probe reject_probe = search.start_reject();
   // Room for the moves up of the longest block, left unset.
-  const auto room = static_cast<std::size_t>(std::min(kProgressInterval, end + 1));
-  const std::unique_ptr<int32_t[]> accept_ups(new int32_t[room]);
-  const std::unique_ptr<int32_t[]> reject_ups(new int32_t[room]);
+  std::array<int32_t, kBlock> accept_ups;
+  std::array<int32_t, kBlock> reject_ups;
   int64_t first_reject = -1;
   uint64_t fast = 0;
   PlanRow run;                  // the numbers since sample size run.n
   int64_t run_acceptance = -2;  // no run yet
   int64_t run_rejection = -2;
+  int64_t length = 64;
   for (int64_t n0 = 0; n0 <= end && design.end != DesignEnd::kComplete;) {
-    // Blocks of 64, 64, 128, 256, ... sample sizes, then of kProgressInterval:
-    // past the sample size that closes the plan, the probes walk at most as
-    // far again as they had come.
-    const int64_t n1 = std::min(n0 < 64 ? 63 : std::min(2 * n0, n0 + kProgressInterval) - 1, end);
-    const int64_t accept_count = search.walk_accept(accept_probe, n0, n1, accept_ups.get(), fast);
+    // Blocks of a power of 2 that divides their first sample size, from 64
+    // to kBlock, at most a sixteenth of the way come: past the sample size
+    // that closes the plan, the probes walk at most that far on.
+    while (length < kBlock && length * 16 <= n0 && n0 % (2 * length) == 0) length *= 2;
+    const int64_t n1 = std::min(n0 + length - 1, end);
+    const int64_t accept_count = search.walk_accept(accept_probe, n0, n1, accept_ups.data(), fast);
     const int64_t reject_count =
-        search.walk_reject(reject_probe, n0, n1, reject_ups.get(), first_reject, fast);
+        search.walk_reject(reject_probe, n0, n1, reject_ups.data(), first_reject, fast);
     // The counts as they stood before the block.
     int64_t acceptance = accept_probe.d - accept_count - 1;
     int64_t reject_d = reject_probe.d - reject_count;
