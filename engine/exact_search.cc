@@ -22,12 +22,19 @@
 #include "engine/exact_search.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
+
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#define KESTOR_SEARCH_THREADS 1
+#include <exception>
+#include <semaphore>
+#include <thread>
+#endif
 
 #include "engine/big_int.h"
 #include "engine/double_word.h"
@@ -214,7 +221,7 @@ struct Lanes {
 
 class ExactSearch {
  public:
-  ExactSearch(const LotParameters& p, ExactSearchCounts& counts, CarriedBound bound)
+  ExactSearch(const LotParameters& p, CarriedBound bound)
       : K1_(p.K1),
         K2_(p.K2),
         M1_(static_cast<int64_t>(p.N) - p.K1),
@@ -226,8 +233,7 @@ class ExactSearch {
         reject_(p.reject_limit > p.accept_limit ? p.reject_limit : p.accept_limit),
         reject_strict_(!(p.reject_limit > p.accept_limit)),
         accept_zero_(p.accept_limit == 0.0),
-        per_move_(bound == CarriedBound::kTight ? 0x1p-98 : 0x1p-51),
-        counts_(counts) {}
+        per_move_(bound == CarriedBound::kTight ? 0x1p-98 : 0x1p-51) {}
 
   /// A probe at (0, 0), where R is 1, judged against `limit`, and its anchor.
   static Probe start(const Limit& limit, Anchor& anchor) {
@@ -247,9 +253,10 @@ class ExactSearch {
   /// Moves the acceptance probe over the sample sizes n0..n1: at each it
   /// judges R(n, d) <= B for its count d and moves one count up if that
   /// accepts. Writes the sample sizes of its moves up to `ups` (room for
-  /// n1 - n0 + 1) and returns how many.
-  int64_t walk_accept(Probe& probe, int64_t n0, int64_t n1, int32_t* ups, uint64_t& fast) {
-    return walk(probe, n0, n1, ups, fast, accept_, accept_anchor_, accept_zero_, true);
+  /// n1 - n0 + 1) and returns how many; adds its comparisons to `counts`.
+  int64_t walk_accept(Probe& probe, int64_t n0, int64_t n1, int32_t* ups,
+                      ExactSearchCounts& counts) {
+    return walk(probe, n0, n1, ups, counts, accept_, accept_anchor_, accept_zero_, true);
   }
 
   /// Moves the rejection probe over n0..n1: at each it judges R(n, d) > B and
@@ -257,9 +264,9 @@ class ExactSearch {
   /// Writes the sample sizes of its moves up to `ups`, returns how many, and
   /// sets `first_reject` at the first sample size that rejects.
   int64_t walk_reject(Probe& probe, int64_t n0, int64_t n1, int32_t* ups, int64_t& first_reject,
-                      uint64_t& fast) {
+                      ExactSearchCounts& counts) {
     const int64_t count =
-        walk(probe, n0, n1, ups, fast, reject_, reject_anchor_, false, reject_strict_);
+        walk(probe, n0, n1, ups, counts, reject_, reject_anchor_, false, reject_strict_);
     // Every sample size of n0..n1 not among the moves up rejects.
     if (first_reject < 0) {
       int64_t n = n0;
@@ -354,7 +361,7 @@ class ExactSearch {
   /// is 0 (R = 0), or finite with R < limit, or R = limit when `up_on_tie`;
   /// never for a finite R when `never_up`.
   KESTOR_WITH_FMA int64_t walk(Probe& probe, int64_t n0, int64_t n1, int32_t* ups,
-                               uint64_t& fast_total, const Limit& limit, Anchor& anchor,
+                               ExactSearchCounts& counts, const Limit& limit, Anchor& anchor,
                                bool never_up, bool up_on_tie) {
     Probe p = probe;
     int64_t count = 0;
@@ -387,7 +394,7 @@ class ExactSearch {
           if (sign != 0) {
             ++fast;
           } else {
-            const Settled settled = look_again(p.d, p.m, limit, anchor);
+            const Settled settled = look_again(p.d, p.m, limit, anchor, counts);
             fresh(p, settled);
             sign = settled.sign;
           }
@@ -409,18 +416,20 @@ class ExactSearch {
       }
     }
     probe = p;
-    fast_total += fast;
+    counts.fast += fast;
     return count;
   }
 
   /// The sign of R(d, m) - limit where the probe's double could not tell it:
   /// the double-word look, then exact integers; with the probe's fresh double.
-  [[gnu::noinline]] Settled look_again(int64_t d, int64_t m, const Limit& limit, Anchor& anchor) {
+  [[gnu::noinline]] Settled look_again(int64_t d, int64_t m, const Limit& limit, Anchor& anchor,
+                                       ExactSearchCounts& counts) const {
     const Settled refined = refine(d, m, anchor, limit);
     if (refined.sign != 0) {
-      ++counts_.refined;
+      ++counts.refined;
       return refined;
     }
+    ++counts.exact;
     return settle_exactly(d, m, limit);
   }
 
@@ -523,8 +532,7 @@ class ExactSearch {
 
   /// The sign of R(n, d) - limit in exact integers, with the quotient as a
   /// double within two roundings.
-  [[gnu::noinline]] Settled settle_exactly(int64_t d, int64_t m, const Limit& limit) {
-    ++counts_.exact;
+  [[gnu::noinline]] Settled settle_exactly(int64_t d, int64_t m, const Limit& limit) const {
     BigInt num;
     BigInt den;
     exact_ratio(d, m, num, den);
@@ -569,14 +577,70 @@ class ExactSearch {
   const double per_move_;   ///< What a move adds to a probe's threshold.
   Anchor accept_anchor_;
   Anchor reject_anchor_;
-  ExactSearchCounts& counts_;  ///< The slow comparisons.
 };
 
 /// How often the search reports the sample size it has reached.
 constexpr int64_t kProgressInterval = int64_t{1} << 16;
 /// The longest block of sample sizes the probes walk at a time (a divisor of
-/// kProgressInterval).
+/// kProgressInterval), and on lots from kTwoThreads items on, where each
+/// probe walks on a thread of its own, kProgressInterval.
 constexpr int64_t kBlock = 4096;
+constexpr int64_t kTwoThreads = int64_t{1} << 20;
+
+#ifdef KESTOR_SEARCH_THREADS
+/// Walks the rejection probe on a thread of its own, a block at a time,
+/// while the caller walks the acceptance probe: the two walks share nothing
+/// but the search's constants.
+class RejectionWalker {
+ public:
+  RejectionWalker(ExactSearch& search, Probe& probe, int32_t* ups, int64_t& first_reject,
+                  ExactSearchCounts& counts)
+      : thread_([this, &search, &probe, ups, &first_reject, &counts] {
+          for (;;) {
+            begin_.acquire();
+            if (stop_) return;
+            try {
+              count_ = search.walk_reject(probe, n0_, n1_, ups, first_reject, counts);
+            } catch (...) {
+              error_ = std::current_exception();
+            }
+            end_.release();
+          }
+        }) {}
+  RejectionWalker(const RejectionWalker&) = delete;
+  RejectionWalker& operator=(const RejectionWalker&) = delete;
+  ~RejectionWalker() {
+    stop_ = true;
+    begin_.release();
+    thread_.join();
+  }
+
+  /// Starts the walk of the sample sizes n0..n1.
+  void start(int64_t n0, int64_t n1) {
+    n0_ = n0;
+    n1_ = n1;
+    begin_.release();
+  }
+
+  /// Waits for the walk; returns its number of moves up.
+  int64_t finish() {
+    end_.acquire();
+    if (error_) std::rethrow_exception(error_);
+    return count_;
+  }
+
+ private:
+  // Written before a release and read after the matching acquire.
+  int64_t n0_ = 0;
+  int64_t n1_ = 0;
+  int64_t count_ = 0;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::binary_semaphore begin_{0};
+  std::binary_semaphore end_{0};
+  std::thread thread_;  // last: it starts once the rest is built
+};
+#endif
 
 }  // namespace
 
@@ -584,8 +648,7 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
                              ExactSearchCounts* counts, std::optional<int32_t> last,
                              CarriedBound bound) {
   const int64_t end = last ? std::min<int64_t>(*last, params.N) : params.N;
-  ExactSearchCounts local;
-  ExactSearch search(params, counts ? *counts : local, bound);
+  ExactSearch search(params, bound);
   PlanDesign design;
   design.plan = SamplingPlan(params.N);
   design.end = DesignEnd::kLotEnd;
@@ -598,11 +661,23 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   // into the plan a run of equal numbers at a time, from sample size 2.
   Probe accept_probe = search.start_accept();
   Probe reject_probe = search.start_reject();
-  // Room for the moves up of the longest block, left unset.
-  std::array<int32_t, kBlock> accept_ups;
-  std::array<int32_t, kBlock> reject_ups;
   int64_t first_reject = -1;
-  uint64_t fast = 0;
+  ExactSearchCounts accept_counts;
+  ExactSearchCounts reject_counts;
+  bool two_threads = false;
+#ifdef KESTOR_SEARCH_THREADS
+  two_threads = end >= kTwoThreads && std::thread::hardware_concurrency() > 1;
+#endif
+  const int64_t longest = two_threads ? kProgressInterval : kBlock;
+  // Room for the moves up of the longest block.
+  std::vector<int32_t> accept_ups(static_cast<std::size_t>(std::min(longest, end + 1)));
+  std::vector<int32_t> reject_ups(accept_ups.size());
+#ifdef KESTOR_SEARCH_THREADS
+  std::optional<RejectionWalker> rejection_walker;
+  if (two_threads) {
+    rejection_walker.emplace(search, reject_probe, reject_ups.data(), first_reject, reject_counts);
+  }
+#endif
   PlanRow run;                  // the numbers since sample size run.n
   int64_t run_acceptance = -2;  // no run yet
   int64_t run_rejection = -2;
@@ -611,11 +686,21 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
     // Blocks of a power of 2 that divides their first sample size, from 64
     // to kBlock, at most a sixteenth of the way come: past the sample size
     // that closes the plan, the probes walk at most that far on.
-    while (length < kBlock && length * 16 <= n0 && n0 % (2 * length) == 0) length *= 2;
+    while (length < longest && length * 16 <= n0 && n0 % (2 * length) == 0) length *= 2;
     const int64_t n1 = std::min(n0 + length - 1, end);
-    const int64_t accept_count = search.walk_accept(accept_probe, n0, n1, accept_ups.data(), fast);
-    const int64_t reject_count =
-        search.walk_reject(reject_probe, n0, n1, reject_ups.data(), first_reject, fast);
+    int64_t reject_count = 0;
+#ifdef KESTOR_SEARCH_THREADS
+    if (rejection_walker) rejection_walker->start(n0, n1);
+#endif
+    const int64_t accept_count =
+        search.walk_accept(accept_probe, n0, n1, accept_ups.data(), accept_counts);
+#ifdef KESTOR_SEARCH_THREADS
+    if (rejection_walker) reject_count = rejection_walker->finish();
+#endif
+    if (!two_threads) {
+      reject_count =
+          search.walk_reject(reject_probe, n0, n1, reject_ups.data(), first_reject, reject_counts);
+    }
     // The counts as they stood before the block.
     int64_t acceptance = accept_probe.d - accept_count - 1;
     int64_t reject_d = reject_probe.d - reject_count;
@@ -665,7 +750,13 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
   if (design.end != DesignEnd::kComplete && run_acceptance != -2) {
     design.plan.append_through(static_cast<int32_t>(end), run);
   }
-  if (counts) counts->fast += fast;
+  if (counts) {
+    for (const ExactSearchCounts* c : {&accept_counts, &reject_counts}) {
+      counts->fast += c->fast;
+      counts->refined += c->refined;
+      counts->exact += c->exact;
+    }
+  }
   return design;
 }
 

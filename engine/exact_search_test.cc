@@ -268,24 +268,27 @@ TEST(ExactSearchTest, RatiosEqualToALimitAreSettledInExactIntegers) {
 }
 
 TEST(ExactSearchTest, LongPlanReportsProgressAndKeepsItsSteps) {
-  // The benchmark's lot: about 440 000 sample sizes.
-  const LotParameters p = lot(1000000, 10000, 50000, 0.95, 0.90);
-  std::vector<int32_t> reached;
-  const PlanDesign design = design_exact_plan(p, [&](int32_t n) { reached.push_back(n); });
-  ASSERT_EQ(design.end, DesignEnd::kComplete);
-  const int32_t last = design.plan.last_sample_size();
-  ASSERT_GT(last, 300000);
-  ASSERT_EQ(reached.size(), static_cast<std::size_t>(last / 65536));
-  for (std::size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i], 65536 * (i + 1));
-  // A row per change of the numbers: each rises by at most one per sample size.
-  EXPECT_LT(design.plan.steps().size(), static_cast<std::size_t>(last) / 10);
-  // A sample of its rows, each exact at its boundary counts.
-  const ExactVerdicts exact(p);
-  for (int32_t n : {2, 3, 1000, 65536, 200003, last - 1, last}) {
-    expect_boundaries(exact, design.plan.row(n));
+  // The benchmark's lot, about 440 000 sample sizes, and one of twice as
+  // many from a lot whose two probes walk on two threads.
+  for (const LotParameters& p :
+       {lot(1000000, 10000, 50000, 0.95, 0.90), lot(2000000, 20000, 100000, 0.95, 0.90)}) {
+    std::vector<int32_t> reached;
+    const PlanDesign design = design_exact_plan(p, [&](int32_t n) { reached.push_back(n); });
+    ASSERT_EQ(design.end, DesignEnd::kComplete);
+    const int32_t last = design.plan.last_sample_size();
+    ASSERT_GT(last, 300000);
+    ASSERT_EQ(reached.size(), static_cast<std::size_t>(last / 65536));
+    for (std::size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i], 65536 * (i + 1));
+    // A row per change of the numbers: each rises by at most one per sample size.
+    EXPECT_LT(design.plan.steps().size(), static_cast<std::size_t>(last) / 10);
+    // A sample of its rows, each exact at its boundary counts.
+    const ExactVerdicts exact(p);
+    for (int32_t n : {2, 3, 1000, 65536, 200003, last - 1, last}) {
+      expect_boundaries(exact, design.plan.row(n));
+    }
+    EXPECT_TRUE(design.plan.last_row().closes());
+    EXPECT_FALSE(design.plan.row(last - 1).closes());
   }
-  EXPECT_TRUE(design.plan.last_row().closes());
-  EXPECT_FALSE(design.plan.row(last - 1).closes());
 }
 
 /// Records the classic search's judged ratios of each sample size.
