@@ -22,9 +22,9 @@
 #include "engine/exact_search.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -157,15 +157,28 @@ std::optional<double> approximate_quotient(const BigInt& x, const BigInt& y) {
   return std::ldexp(static_cast<double>(t.to_uint64()), static_cast<int>(-shift));
 }
 
+/// The bits of a double and back, by copying (the browser build's library
+/// has no std::bit_cast).
+uint64_t bits_of(double x) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+double double_of(uint64_t bits) {
+  double x = 0.0;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
 /// 2^e. REQUIRES: -1022 <= e <= 1023.
-double power_of_two(int e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
+double power_of_two(int e) { return double_of(static_cast<uint64_t>(e + 1023) << 52); }
 
 /// Scales x to a high part in [0.5, 1) by a power of 2, exactly (a low part
 /// that falls below the normal range loses less than 2^-1073 of the high
 /// part, far below what an operation counts), and adds the power's exponent
 /// times `sign` to `scale`. REQUIRES: x.hi positive and normal.
 void scale_down(DoubleWord& x, int64_t& scale, int sign) {
-  const int e = static_cast<int>((std::bit_cast<uint64_t>(x.hi) >> 52) & 0x7ff) - 1022;
+  const int e = static_cast<int>((bits_of(x.hi) >> 52) & 0x7ff) - 1022;
   const double power = power_of_two(-e);
   x = {x.hi * power, x.lo * power};
   scale += sign * e;
@@ -309,7 +322,7 @@ class ExactSearch {
   static void renormalise(Probe& probe) {
     DoubleWord p = fast_two_sum(probe.p, probe.ep);
     DoubleWord q = fast_two_sum(probe.q, probe.eq);
-    const int e = static_cast<int>((std::bit_cast<uint64_t>(q.hi) >> 52) & 0x7ff) - 1022;
+    const int e = static_cast<int>((bits_of(q.hi) >> 52) & 0x7ff) - 1022;
     const double power = power_of_two(-e);
     probe.p = p.hi * power;
     probe.ep = p.lo * power;
