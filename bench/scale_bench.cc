@@ -9,6 +9,10 @@
 // so that nothing is vectorised away. Goals: the design at most 3 times the
 // floor, and at most 64 MB resident, at every N.
 //
+// From 2^20 items on, the design walks its two probes on two threads: the
+// engine's figure is the time a user waits, and the figure beside it the
+// processor time of both threads, per sample size.
+//
 // The lots run from the smallest to the largest, so that the peak resident
 // memory after a lot (getrusage's maximum) is the largest of any lot so far.
 #include <benchmark/benchmark.h>
@@ -16,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -69,10 +74,17 @@ double floor_loop(const LotParameters& p, int64_t sizes) {
 struct Figures {
   int32_t sample_sizes = 0;
   double engine_seconds = 0.0;
+  double engine_cpu_seconds = 0.0;  ///< of every thread, per design
   double floor_seconds = 0.0;
   long peak_kb = 0;
 };
 std::vector<Figures> figures(std::size(kLots));
+
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 long peak_kb() {
   rusage usage{};
@@ -83,11 +95,16 @@ long peak_kb() {
 void BM_Engine(benchmark::State& state) {
   const std::size_t i = static_cast<std::size_t>(state.range(0));
   const LotParameters p = params_of(kLots[i]);
+  const double cpu_start = process_cpu_seconds();
+  int64_t designs = 0;
   for (auto _ : state) {
     const PlanDesign design = design_exact_plan(p);
     figures[i].sample_sizes = design.plan.last_sample_size();
     benchmark::DoNotOptimize(design.plan.steps().size());
+    ++designs;
   }
+  figures[i].engine_cpu_seconds =
+      (process_cpu_seconds() - cpu_start) / static_cast<double>(designs);
   figures[i].peak_kb = peak_kb();
 }
 
@@ -133,20 +150,28 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-7s %-6s %12s %10s %10s %8s %10s\n", "N", "K1/K2", "sample sizes", "engine ns",
-              "floor ns", "ratio", "peak MB");
+  std::printf("\n%-7s %-6s %12s %10s %10s %10s %8s %10s\n", "N", "K1/K2", "sample sizes",
+              "engine ns", "(cpu ns)", "floor ns", "ratio", "peak MB");
   bool ratio_met = true, memory_met = true;
+  int lots = 0;  // with both figures
   for (std::size_t i = 0; i < std::size(kLots); ++i) {
     const Figures& f = figures[i];
-    if (f.sample_sizes == 0) continue;
+    if (f.sample_sizes == 0 || f.engine_seconds == 0 || f.floor_seconds == 0) continue;
+    ++lots;
     const double engine = f.engine_seconds * 1e9 / f.sample_sizes;
     const double floor = f.floor_seconds * 1e9 / f.sample_sizes;
-    const double ratio = floor > 0 ? engine / floor : 0.0;
+    const double ratio = engine / floor;
     const double mb = static_cast<double>(f.peak_kb) / 1024.0;
     ratio_met &= ratio <= 3.0;
     memory_met &= mb <= 64.0;
-    std::printf("%-7s %-6s %12d %10.2f %10.2f %8.2f %10.1f\n", kLots[i].name,
-                kLots[i].percent ? "1%/5%" : "1/2", f.sample_sizes, engine, floor, ratio, mb);
+    const double cpu = f.engine_cpu_seconds * 1e9 / f.sample_sizes;
+    std::printf("%-7s %-6s %12d %10.2f %10.2f %10.2f %8.2f %10.1f\n", kLots[i].name,
+                kLots[i].percent ? "1%/5%" : "1/2", f.sample_sizes, engine, cpu, floor, ratio, mb);
+  }
+  if (lots < static_cast<int>(std::size(kLots))) {
+    std::printf("%d of the %zu lots measured: the goals are judged on all of them only\n", lots,
+                std::size(kLots));
+    return 0;
   }
   std::printf("engine/floor at most 3 at every N: %s\n", ratio_met ? "met" : "NOT MET");
   std::printf("peak resident memory at most 64 MB at every N: %s\n",

@@ -28,15 +28,22 @@ namespace kestor {
 /// Called now and then during a long design with the sample size reached.
 using SearchProgress = std::function<void(int32_t n)>;
 
-/// How the comparisons of a design were settled: by the double carried
+/// How the comparisons of a design were settled: by the value carried
 /// along and its error bound; where that bound could not tell the side of
-/// the limit, by a double-word value and its far smaller bound; where that
-/// could not either (a ratio equal to a limit, or all but), in exact integers.
+/// the limit, by a double-word value worked out from an anchor of the path;
+/// where that could not either (a ratio equal to a limit, or all but), in
+/// exact integers.
 struct ExactSearchCounts {
   uint64_t fast = 0;
   uint64_t refined = 0;
   uint64_t exact = 0;
 };
+
+/// The error bound of the value a probe carries, per move: kTight, about
+/// 2^-100, which the arithmetic holds; kLoose, 2^-51, as if the value were a
+/// plain double, which hands the near ties to the second look and the exact
+/// integers (for tests of those).
+enum class CarriedBound : uint8_t { kTight, kLoose };
 
 /// Designs the plan of `params`; the design always ends complete. Adds the
 /// design's comparisons to `counts` when given. With `last` below N, the
@@ -45,6 +52,7 @@ struct ExactSearchCounts {
 /// REQUIRES: `params` corrected as the dialogue corrects them; last >= 2.
 PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& progress = {},
                              ExactSearchCounts* counts = nullptr,
-                             std::optional<int32_t> last = std::nullopt);
+                             std::optional<int32_t> last = std::nullopt,
+                             CarriedBound bound = CarriedBound::kTight);
 
 }  // namespace kestor

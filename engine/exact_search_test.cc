@@ -133,37 +133,41 @@ void expect_plan_at_boundaries(const LotParameters& p, const PlanDesign& design)
 }
 
 TEST(ExactSearchTest, EveryDecisionOfEverySmallLotIsTheExactRationalOne) {
-  ExactSearchCounts counts;
-  int plans = 0;
-  std::vector<Levels> all(std::begin(kLevels), std::end(kLevels));
-  all.insert(all.end(), std::begin(kEdgeLevels), std::end(kEdgeLevels));
-  for (const Levels& levels : all) {
-    for (int N = 2; N <= 40; ++N) {
-      for (int K1 = 1; K1 < N; ++K1) {
-        for (int K2 = K1 + 1; K2 <= N; ++K2) {
-          const LotParameters p = lot(N, K1, K2, levels.one_minus_alpha, levels.one_minus_beta);
-          const PlanDesign design = design_exact_plan(p, {}, &counts);
-          const ExactVerdicts exact(p);
-          ASSERT_EQ(design.end, DesignEnd::kComplete) << describe(p);
-          for (int n = 2;; ++n) {
-            ASSERT_LE(n, N) << describe(p);  // every plan closes by n = N
-            const PlanRow expected = exact.row(n);
-            ASSERT_EQ(design.plan.row(n), expected) << describe(p) << " n=" << n;
-            if (expected.closes()) {
-              ASSERT_EQ(design.plan.last_sample_size(), n) << describe(p);
-              break;
+  // With the bound of the value carried along, and with it widened so that
+  // the second looks and the exact integers take many more comparisons.
+  for (const CarriedBound bound : {CarriedBound::kTight, CarriedBound::kLoose}) {
+    ExactSearchCounts counts;
+    int plans = 0;
+    std::vector<Levels> all(std::begin(kLevels), std::end(kLevels));
+    all.insert(all.end(), std::begin(kEdgeLevels), std::end(kEdgeLevels));
+    for (const Levels& levels : all) {
+      for (int N = 2; N <= 40; ++N) {
+        for (int K1 = 1; K1 < N; ++K1) {
+          for (int K2 = K1 + 1; K2 <= N; ++K2) {
+            const LotParameters p = lot(N, K1, K2, levels.one_minus_alpha, levels.one_minus_beta);
+            const PlanDesign design = design_exact_plan(p, {}, &counts, std::nullopt, bound);
+            const ExactVerdicts exact(p);
+            ASSERT_EQ(design.end, DesignEnd::kComplete) << describe(p);
+            for (int n = 2;; ++n) {
+              ASSERT_LE(n, N) << describe(p);  // every plan closes by n = N
+              const PlanRow expected = exact.row(n);
+              ASSERT_EQ(design.plan.row(n), expected) << describe(p) << " n=" << n;
+              if (expected.closes()) {
+                ASSERT_EQ(design.plan.last_sample_size(), n) << describe(p);
+                break;
+              }
             }
+            ++plans;
           }
-          ++plans;
         }
       }
     }
+    EXPECT_EQ(plans, 7 * 10660);  // sum over N of N(N-1)/2
+    std::printf("small lots: %d plans; comparisons: %llu fast, %llu double-word, %llu exact\n",
+                plans, static_cast<unsigned long long>(counts.fast),
+                static_cast<unsigned long long>(counts.refined),
+                static_cast<unsigned long long>(counts.exact));
   }
-  EXPECT_EQ(plans, 7 * 10660);  // sum over N of N(N-1)/2
-  std::printf("small lots: %d plans; comparisons: %llu fast, %llu double-word, %llu exact\n", plans,
-              static_cast<unsigned long long>(counts.fast),
-              static_cast<unsigned long long>(counts.refined),
-              static_cast<unsigned long long>(counts.exact));
 }
 
 TEST(ExactSearchTest, RandomLargeLotsAtEveryBoundaryCount) {
@@ -204,12 +208,18 @@ TEST(ExactSearchTest, NearTiesTakeTheDoubleWordLook) {
       {20, 6, 16, 0.9, 0.8},    {376, 2, 9, 0.8, 0.9},    {219, 29, 30, 0.95, 0.90},
       {1143, 43, 44, 0.9, 0.8}, {2897, 15, 16, 0.9, 0.8},
   };
+  // The value each probe carries places them all; with its bound widened to
+  // a plain double's, the second look does, and the plan is the same.
   for (const TieCase& tie : kNearTies) {
     const LotParameters p = lot(tie.N, tie.K1, tie.K2, tie.one_minus_alpha, tie.one_minus_beta);
-    ExactSearchCounts counts;
-    const PlanDesign design = design_exact_plan(p, {}, &counts);
-    EXPECT_GT(counts.refined, 0u) << describe(p);
+    ExactSearchCounts tight;
+    const PlanDesign design = design_exact_plan(p, {}, &tight);
+    EXPECT_EQ(tight.refined + tight.exact, 0u) << describe(p);
     expect_plan_at_boundaries(p, design);
+    ExactSearchCounts loose;
+    const PlanDesign looked = design_exact_plan(p, {}, &loose, std::nullopt, CarriedBound::kLoose);
+    EXPECT_GT(loose.refined, 0u) << describe(p);
+    expect_plan_at_boundaries(p, looked);
   }
 }
 
@@ -219,12 +229,15 @@ TEST(ExactSearchTest, LongPathLookedAtAfreshNearItsLimit) {
   // the plain double's bound after two million sample sizes. Its second
   // look is made from R's own form of a few factors, not along the path of
   // two million; each step's rows are the exact rationals' at their
-  // boundary counts, on both sides of the change.
+  // boundary counts, on both sides of the change. The value carried along
+  // places it at once; with its bound widened to a plain double's, the
+  // second look does.
   const LotParameters p = lot(2097164, 1, 2, 0.95, 0.90);
   ExactSearchCounts counts;
-  const PlanDesign design = design_exact_plan(p, {}, &counts);
+  const PlanDesign design = design_exact_plan(p, {}, &counts, std::nullopt, CarriedBound::kLoose);
   ASSERT_EQ(design.end, DesignEnd::kComplete);
   EXPECT_GT(counts.refined, 0u);
+  EXPECT_EQ(design_exact_plan(p).plan, design.plan);
   const ExactVerdicts exact(p);
   for (const PlanRow& step : design.plan.steps()) {
     expect_boundaries(exact, design.plan.row(step.n));
@@ -255,24 +268,27 @@ TEST(ExactSearchTest, RatiosEqualToALimitAreSettledInExactIntegers) {
 }
 
 TEST(ExactSearchTest, LongPlanReportsProgressAndKeepsItsSteps) {
-  // The benchmark's lot: about 440 000 sample sizes.
-  const LotParameters p = lot(1000000, 10000, 50000, 0.95, 0.90);
-  std::vector<int32_t> reached;
-  const PlanDesign design = design_exact_plan(p, [&](int32_t n) { reached.push_back(n); });
-  ASSERT_EQ(design.end, DesignEnd::kComplete);
-  const int32_t last = design.plan.last_sample_size();
-  ASSERT_GT(last, 300000);
-  ASSERT_EQ(reached.size(), static_cast<std::size_t>(last / 65536));
-  for (std::size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i], 65536 * (i + 1));
-  // A row per change of the numbers: each rises by at most one per sample size.
-  EXPECT_LT(design.plan.steps().size(), static_cast<std::size_t>(last) / 10);
-  // A sample of its rows, each exact at its boundary counts.
-  const ExactVerdicts exact(p);
-  for (int32_t n : {2, 3, 1000, 65536, 200003, last - 1, last}) {
-    expect_boundaries(exact, design.plan.row(n));
+  // The benchmark's lot, about 440 000 sample sizes, and one of twice as
+  // many from a lot whose two probes walk on two threads.
+  for (const LotParameters& p :
+       {lot(1000000, 10000, 50000, 0.95, 0.90), lot(2000000, 20000, 100000, 0.95, 0.90)}) {
+    std::vector<int32_t> reached;
+    const PlanDesign design = design_exact_plan(p, [&](int32_t n) { reached.push_back(n); });
+    ASSERT_EQ(design.end, DesignEnd::kComplete);
+    const int32_t last = design.plan.last_sample_size();
+    ASSERT_GT(last, 300000);
+    ASSERT_EQ(reached.size(), static_cast<std::size_t>(last / 65536));
+    for (std::size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i], 65536 * (i + 1));
+    // A row per change of the numbers: each rises by at most one per sample size.
+    EXPECT_LT(design.plan.steps().size(), static_cast<std::size_t>(last) / 10);
+    // A sample of its rows, each exact at its boundary counts.
+    const ExactVerdicts exact(p);
+    for (int32_t n : {2, 3, 1000, 65536, 200003, last - 1, last}) {
+      expect_boundaries(exact, design.plan.row(n));
+    }
+    EXPECT_TRUE(design.plan.last_row().closes());
+    EXPECT_FALSE(design.plan.row(last - 1).closes());
   }
-  EXPECT_TRUE(design.plan.last_row().closes());
-  EXPECT_FALSE(design.plan.row(last - 1).closes());
 }
 
 /// Records the classic search's judged ratios of each sample size.
