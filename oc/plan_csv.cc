@@ -3,14 +3,17 @@
 // A plan of a lot of 2^31 - 1 items writes a row for each of up to 2^31 - 1
 // sample sizes, about 25 GB, so the writer does as little per row as it
 // can. A row of up to 32 bytes is held in a vector of 32 bytes: the sample
-// size's digits, then ",acceptance,rejection\n". Each row is one store of
-// that vector into a buffer of about a mebibyte, and the next row is the
-// vector plus a constant that adds one to the last digit; every tenth row
-// the constant for the carry, from a table, does the carry in the same
-// addition. A step whose number rose by one changes the vector by such an
-// addition too; only a number that changes otherwise, or that gains a
-// digit, has the row's text made anew. Rows longer than 32 bytes (10-digit
-// sample sizes beside 10-digit numbers) are made digit by digit.
+// size's digits, then ",acceptance,rejection\n". The rows go out ten at a
+// time, from the row at hand to the end of its ten (the sample sizes that
+// differ only in the last digit), each one store of the vector into a
+// buffer of about a mebibyte and the next the vector plus a constant that
+// adds one to the last digit; rows stored past the end of the ten are
+// overwritten by those that follow. The carry into the next ten is one more
+// addition, from a table by the count of nines. A step whose number rose by
+// one changes the vector by such an addition too; only a number that
+// changes otherwise, or that gains a digit, has the row's text made anew.
+// Rows longer than 32 bytes (10-digit sample sizes beside 10-digit numbers)
+// are made digit by digit.
 #include "oc/plan_csv.h"
 
 #include <algorithm>
@@ -23,31 +26,63 @@ namespace kestor {
 
 namespace {
 
-/// 16 bytes that are added byte by byte, each modulo 256, and their kind
-/// that may stand at any address.
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-using UnalignedBytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
+// Everything that holds a row's bytes is inlined into one of the two
+// loops below, each built for its processor.
+#define KESTOR_ROW_INLINE inline __attribute__((always_inline))
 
-/// A row's 32 bytes, in two halves that the processor holds in registers.
-struct Bytes32 {
+/// 16 bytes that are added byte by byte, each modulo 256, and their kind
+/// that may stand at any address (made from the first, as only so Clang
+/// lowers its alignment).
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+typedef Bytes16 UnalignedBytes16 __attribute__((aligned(1), may_alias));
+
+/// A row's 32 bytes in two halves of 16, as any x86-64 or WebAssembly
+/// processor holds them in registers.
+struct HalvedBytes32 {
   Bytes16 low = {};
   Bytes16 high = {};
 
-  static Bytes32 load(const void* from) {
-    const auto* bytes = static_cast<const UnalignedBytes16*>(from);
-    return {bytes[0], bytes[1]};
+  KESTOR_ROW_INLINE static HalvedBytes32 load(const void* from) {
+    const auto* bytes = static_cast<const char*>(from);
+    return {*reinterpret_cast<const UnalignedBytes16*>(bytes),
+            *reinterpret_cast<const UnalignedBytes16*>(bytes + 16)};
   }
-  void store(char* to) const {
-    auto* bytes = reinterpret_cast<UnalignedBytes16*>(to);
-    bytes[0] = low;
-    bytes[1] = high;
+  KESTOR_ROW_INLINE void store(char* to) const {
+    *reinterpret_cast<UnalignedBytes16*>(to) = low;
+    *reinterpret_cast<UnalignedBytes16*>(to + 16) = high;
   }
-  Bytes32& operator+=(const Bytes32& other) {
+  KESTOR_ROW_INLINE HalvedBytes32& operator+=(const HalvedBytes32& other) {
     low += other.low;
     high += other.high;
     return *this;
   }
 };
+
+// On x86-64 a processor with AVX2 stores a row in one move of 32 bytes: a
+// third less time a row than in halves.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define KESTOR_WIDE_ROWS 1
+#if !defined(__clang__)
+// Its values never cross a call, so the ABI GCC warns of does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+typedef Bytes32 UnalignedBytes32 __attribute__((aligned(1), may_alias));
+
+/// A row's 32 bytes in one register of AVX2.
+struct WideBytes32 {
+  Bytes32 bytes = {};
+
+  KESTOR_ROW_INLINE static WideBytes32 load(const void* from) {
+    return {*static_cast<const UnalignedBytes32*>(from)};
+  }
+  KESTOR_ROW_INLINE void store(char* to) const { *reinterpret_cast<UnalignedBytes32*>(to) = bytes; }
+  KESTOR_ROW_INLINE WideBytes32& operator+=(const WideBytes32& other) {
+    bytes += other.bytes;
+    return *this;
+  }
+};
+#endif
 
 constexpr std::size_t kVector = 32;
 /// The longest row: 11 characters for each number, three separators.
@@ -74,8 +109,9 @@ constexpr AddTable kAdd;
 
 /// Adds to `row` what counts up the number whose last digit is at `last`
 /// and which ends in `nines` nines. REQUIRES: nines <= last < 32.
-void count_up(Bytes32& row, std::size_t last, std::size_t nines) {
-  row += Bytes32::load(kAdd.bytes[nines] + kAddOrigin + nines - last);
+template <class Bytes>
+KESTOR_ROW_INLINE void count_up(Bytes& row, std::size_t last, std::size_t nines) {
+  row += Bytes::load(kAdd.bytes[nines] + kAddOrigin + nines - last);
 }
 
 /// kDigit[k], read at offset kAddOrigin - p, adds k to the digit at
@@ -89,8 +125,9 @@ struct DigitTable {
 constexpr DigitTable kDigit;
 
 /// Adds `k` to the digit at position `p` of `row`. REQUIRES: p < 32.
-void add_to_digit(Bytes32& row, std::size_t p, std::size_t k) {
-  row += Bytes32::load(kDigit.bytes[k] + kAddOrigin - p);
+template <class Bytes>
+KESTOR_ROW_INLINE void add_to_digit(Bytes& row, std::size_t p, std::size_t k) {
+  row += Bytes::load(kDigit.bytes[k] + kAddOrigin - p);
 }
 
 /// How many nines `value` ends in.
@@ -133,9 +170,10 @@ struct RowText {
 /// Counts a number of the row in `bytes` up by one, the one whose last
 /// digit is at `last_digit` and which is `size` digits long: true iff `now`
 /// is `before` plus one, both at least 0, and it gains no digit.
-inline bool count_up_number(Bytes32& bytes, const std::optional<int32_t>& before,
-                            const std::optional<int32_t>& now, std::size_t size,
-                            std::size_t last_digit) {
+template <class Bytes>
+KESTOR_ROW_INLINE bool count_up_number(Bytes& bytes, const std::optional<int32_t>& before,
+                                       const std::optional<int32_t>& now, std::size_t size,
+                                       std::size_t last_digit) {
   if (!before || !now || *before < 0 || int64_t{*now} - *before != 1) return false;
   const std::size_t nines = trailing_nines(*before);
   if (nines >= size) return false;
@@ -147,8 +185,10 @@ inline bool count_up_number(Bytes32& bytes, const std::optional<int32_t>& before
 /// before and with its sample size's last digit one more: the rows of a
 /// sample size's ten from its last digit on, and after them rows whose
 /// last digit has run past '9', for the rows that follow to overwrite.
-inline void store_ten(char* out, const Bytes32& row, const Bytes32& one, std::size_t length) {
-  Bytes32 next = row;
+template <class Bytes>
+KESTOR_ROW_INLINE void store_ten(char* out, const Bytes& row, const Bytes& one,
+                                 std::size_t length) {
+  Bytes next = row;
   for (int i = 0; i < 10; ++i) {
     next.store(out);
     out += length;
@@ -174,6 +214,13 @@ class RowWriter {
   bool finish() { return hand_over(out_); }
 
  private:
+  template <class Bytes>
+  KESTOR_ROW_INLINE bool rows_with(const SamplingPlan& plan, int64_t first);
+#if KESTOR_WIDE_ROWS
+  __attribute__((target("avx2"))) bool wide_rows(const SamplingPlan& plan, int64_t first) {
+    return rows_with<WideBytes32>(plan, first);
+  }
+#endif
   /// Hands the buffer up to `out` to the sink.
   bool hand_over(const char* out) {
     out_ = begin();
@@ -186,7 +233,8 @@ class RowWriter {
   char* out_ = buffer_.get();
 };
 
-bool RowWriter::rows(const SamplingPlan& plan, int64_t first) {
+template <class Bytes>
+bool RowWriter::rows_with(const SamplingPlan& plan, int64_t first) {
   const int64_t last = plan.last_sample_size();
   if (first > last) return true;
   // The steps from the one in effect at `first`.
@@ -205,13 +253,13 @@ bool RowWriter::rows(const SamplingPlan& plan, int64_t first) {
   int64_t n = first;
   int digit = 0;  // n's last digit
   int tens = 0;   // n's digit before the last
-  Bytes32 bytes, one;
+  Bytes bytes, one;
 #define KESTOR_MAKE_ROW()                  \
   do {                                     \
     text.make(n, acceptance, rejection);   \
     digit = static_cast<int>(n % 10);      \
     tens = static_cast<int>(n / 10 % 10);  \
-    bytes = Bytes32::load(text.text);      \
+    bytes = Bytes::load(text.text);        \
     one = {};                              \
     add_to_digit(one, text.digits - 1, 1); \
   } while (false)
@@ -300,6 +348,13 @@ bool RowWriter::rows(const SamplingPlan& plan, int64_t first) {
 #undef KESTOR_MAKE_ROW
   out_ = out;
   return true;
+}
+
+bool RowWriter::rows(const SamplingPlan& plan, int64_t first) {
+#if KESTOR_WIDE_ROWS
+  if (__builtin_cpu_supports("avx2")) return wide_rows(plan, first);
+#endif
+  return rows_with<HalvedBytes32>(plan, first);
 }
 
 }  // namespace
