@@ -4,7 +4,8 @@
 //
 // The plans have the shape of Wald's plan for a lot of 2^31 - 1 items at
 // p1 = 1 % and p2 = 5 % (kestor-oc --design sprt --max-n none): both numbers
-// rise by one about every 45 sample sizes, a step every 22 or so, up to
+// rise by one every 45 sample sizes, the rejection number 4 before the
+// acceptance number, so that the steps are 4 and 41 sample sizes long, up to
 // sample size 945 737 946; and a plan whose numbers change at every sample
 // size, and one with a single step to 2^31 - 1. The copy hands the sink the
 // same count of bytes, a mebibyte at a time from a mebibyte of the table's
@@ -40,9 +41,9 @@ namespace kestor {
 namespace {
 
 /// Numbers that rise by one every `period` sample sizes, the rejection number
-/// `gap` above the acceptance number and a half period out of step with it,
-/// up to sample size `last`; `period` 0 makes one step.
-SamplingPlan rising_plan(int32_t last, int64_t period, int32_t gap) {
+/// `gap` above the acceptance number and rising `lead` sample sizes before
+/// it, up to sample size `last`; `period` 0 makes one step.
+SamplingPlan rising_plan(int32_t last, int64_t period, int64_t lead, int32_t gap) {
   SamplingPlan plan(std::numeric_limits<int32_t>::max());
   if (period == 0) {
     plan.append_through(last, {0, 0, gap});
@@ -52,10 +53,10 @@ SamplingPlan rising_plan(int32_t last, int64_t period, int32_t gap) {
   while (n <= last) {
     // Where either number next changes.
     const int64_t next_acceptance = (n / period + 1) * period;
-    const int64_t next_rejection = ((n + period / 2) / period + 1) * period - period / 2;
+    const int64_t next_rejection = ((n + lead) / period + 1) * period - lead;
     const int64_t through = std::min<int64_t>(last, std::min(next_acceptance, next_rejection) - 1);
     const auto acceptance = static_cast<int32_t>(n / period);
-    const auto rejection = static_cast<int32_t>((n + period / 2) / period + gap);
+    const auto rejection = static_cast<int32_t>((n + lead) / period + gap);
     plan.append_through(static_cast<int32_t>(through), {0, acceptance, rejection});
     n = through + 1;
   }
@@ -104,15 +105,15 @@ int main(int argc, char** argv) {
     SamplingPlan plan;
   };
   std::vector<Case> cases;
-  cases.push_back({"sprt 2^31-1 1%/5%", rising_plan(945737946, 45, 2)});
+  cases.push_back({"sprt 2^31-1 1%/5%", rising_plan(945737946, 45, 4, 2)});
   if (!real_file) {
-    cases.push_back({"a step a row", rising_plan(20000000, 1, 3)});
-    cases.push_back({"one step", rising_plan(std::numeric_limits<int32_t>::max(), 0, 1)});
+    cases.push_back({"a step a row", rising_plan(20000000, 1, 0, 3)});
+    cases.push_back({"one step", rising_plan(std::numeric_limits<int32_t>::max(), 0, 0, 1)});
   }
 
   std::printf("writing to %s\n", path == "-" ? "nothing" : path.c_str());
-  std::printf("%-18s %11s %8s %12s %10s %8s\n", "plan", "rows", "steps", "bytes", "writer ns",
-              "copy ns");
+  std::printf("%-18s %11s %8s %12s %10s %8s %6s\n", "plan", "rows", "steps", "bytes", "writer ns",
+              "copy ns", "ratio");
   bool met = true;
   for (const Case& c : cases) {
     const double rows = c.plan.last_sample_size() - 1;
@@ -143,8 +144,9 @@ int main(int argc, char** argv) {
     }
     const double writer_ns = writer * 1e9 / rows, copy_ns = copy * 1e9 / rows;
     if (c.plan.last_sample_size() == 945737946 && !real_file) met = writer_ns <= 1.0;
-    std::printf("%-18s %11.0f %8zu %12llu %10.3f %8.3f\n", c.name, rows, c.plan.steps().size(),
-                static_cast<unsigned long long>(written), writer_ns, copy_ns);
+    std::printf("%-18s %11.0f %8zu %12llu %10.3f %8.3f %6.2f\n", c.name, rows,
+                c.plan.steps().size(), static_cast<unsigned long long>(written), writer_ns, copy_ns,
+                writer_ns / copy_ns);
   }
   if (fd >= 0) ::close(fd);
   if (real_file) ::unlink(path.c_str());
