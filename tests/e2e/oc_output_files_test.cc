@@ -79,6 +79,8 @@ TEST(OcOutputFilesTest, OutputThatCannotBeWrittenIsAFailure) {
       {Args{"--json", "-"} + kLot, "/dev/full", full_stdout},
       {Args{"--plan-steps", "/dev/full"} + kLot, "",
        "kestor-oc: cannot write /dev/full: No space left on device\n"},
+      {Args{"--plan", "/dev/full"} + kLot, "",
+       "kestor-oc: cannot write /dev/full: No space left on device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " > " + (c.stdout_path.empty() ? "(pipe)" : c.stdout_path));
@@ -135,6 +137,27 @@ TEST(OcOutputFilesTest, FileSizeLimitLeavesTheOldFilesAndNoPartialOnes) {
   // A header and 101 rows.
   EXPECT_EQ(count(read_file(dir.in_work("good.csv")).value_or(""), "\n"), 102u);
   EXPECT_EQ(list_dir(dir.work()), names);
+}
+
+// A plan table of 7.3 MB (N = 10^6) past a file-size limit of 3 MiB: the
+// pieces before the limit are written, the one that meets it fails, and the
+// run says so, leaves the old file and no partial one.
+TEST(OcOutputFilesTest, PlanTablePastTheFileSizeLimitFailsWhole) {
+  ScratchDir dir;
+  write_file(dir.in_work("plan.csv"), "good\n");
+  BatchOptions limited;
+  limited.file_size_limit = 3 << 20;
+  limited.ignore_sigxfsz = false;
+  const BatchResult run =
+      run_oc(dir,
+             {"--design", "sprt", "--max-n", "none", "--k", "0", "--plan", dir.in_work("plan.csv"),
+              "1000000", "10000", "50000", "0.95", "0.90"},
+             limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.out, "The plan closes at sample size 440914"));
+  EXPECT_EQ(run.err, "kestor-oc: cannot write " + dir.in_work("plan.csv") + ": File too large\n");
+  EXPECT_EQ(read_file(dir.in_work("plan.csv")), "good\n");
+  EXPECT_EQ(list_dir(dir.work()), std::vector<std::string>{"plan.csv"});
 }
 
 // Through a link the file behind it is replaced and the link stays; a
