@@ -437,8 +437,8 @@ class ExactSearch {
     return count;
   }
 
-  /// The sign of R(d, m) - limit where the probe's double could not tell it:
-  /// the double-word look, then exact integers; with the probe's fresh double.
+  /// The sign of R(d, m) - limit where the probe's value could not tell it:
+  /// the double-word look, then exact integers; with the probe's fresh value.
   [[gnu::noinline]] Settled look_again(int64_t d, int64_t m, const Limit& limit, Anchor& anchor,
                                        ExactSearchCounts& counts) const {
     const Settled refined = refine(d, m, anchor, limit);
@@ -457,10 +457,10 @@ class ExactSearch {
   /// its numerators and denominators multiplied up apart, scaled so that
   /// nothing overflows on the way. Each product errs by a relative 2u^2 at
   /// most; counting 2^-100 = 64u^2 for each, V = X (1 + mu') with |mu'| <=
-  /// mu = ops 2^-99. Returns the sign of
-  /// X - 1 when the value shows it, else 0, with the value's high part as
-  /// the probe's new double (two roundings from X); (n, d) becomes the
-  /// anchor. NaN for the double when the value left the range of the bounds.
+  /// mu = ops 2^-99. Returns the sign of X - 1 when the value shows it, else
+  /// 0, with the value and its bound as the probe's fresh value; (n, d)
+  /// becomes the anchor. NaN for the value when it left the range of the
+  /// bounds.
   ///
   /// Where the path from the anchor is longer than R(n, d)'s own form of
   /// min(d, K2 - K1) + min(m, K2 - K1) factors above and below (as
