@@ -15,8 +15,17 @@
 //
 // The lots run from the smallest to the largest, so that the peak resident
 // memory after a lot (getrusage's maximum) is the largest of any lot so far.
+//
+// Last, the whole kestor-oc run a user makes of the largest 1 % / 5 % lot,
+// --design sprt --max-n none --k 0 --plan /dev/null, waited for as a
+// process; goal: within twice the floor loop's time on the same sample
+// sizes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +123,36 @@ void BM_Floor(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(floor_loop(p, figures[i].sample_sizes));
 }
 
+/// The lot of the whole run: 2^31 - 1 at 1 % / 5 %.
+constexpr std::size_t kWholeRunLot = 8;
+double whole_run_seconds = 0.0;
+
+/// Runs kestor-oc on the lot of the whole run, its output to /dev/null.
+void BM_WholeRun(benchmark::State& state) {
+  const Lot& lot = kLots[kWholeRunLot];
+  const std::string N = std::to_string(lot.N), K1 = std::to_string(lot.N / 100),
+                    K2 = std::to_string(lot.N / 20);
+  const char* argv[] = {
+      KESTOR_OC_BINARY, "--design", "sprt",     "--max-n",  "none", "--k",  "0",    "--plan",
+      "/dev/null",      N.c_str(),  K1.c_str(), K2.c_str(), "0.95", "0.90", nullptr};
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed =
+        posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (failed != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) > 1) {
+      state.SkipWithError("kestor-oc did not run to its end");
+      return;
+    }
+  }
+}
+
 /// Keeps each run's seconds per iteration by its name.
 class CollectingReporter final : public benchmark::ConsoleReporter {
  public:
@@ -122,6 +161,10 @@ class CollectingReporter final : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       const std::string name = run.benchmark_name();
+      if (name.starts_with("BM_WholeRun")) {
+        whole_run_seconds = seconds;
+        continue;
+      }
       // "BM_Engine/3" or "BM_Floor/9/iterations:1": the lot's index first.
       const std::size_t i = std::stoul(name.substr(name.find('/') + 1));
       (name.starts_with("BM_Engine") ? figures[i].engine_seconds : figures[i].floor_seconds) =
@@ -147,6 +190,9 @@ int main(int argc, char** argv) {
       if (kLots[i].N >= 100000000) b->Iterations(1);
     }
   }
+  benchmark::RegisterBenchmark("BM_WholeRun", BM_WholeRun)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -167,6 +213,15 @@ int main(int argc, char** argv) {
     const double cpu = f.engine_cpu_seconds * 1e9 / f.sample_sizes;
     std::printf("%-7s %-6s %12d %10.2f %10.2f %10.2f %8.2f %10.1f\n", kLots[i].name,
                 kLots[i].percent ? "1%/5%" : "1/2", f.sample_sizes, engine, cpu, floor, ratio, mb);
+  }
+  const Figures& whole = figures[kWholeRunLot];
+  if (whole_run_seconds > 0 && whole.sample_sizes > 0 && whole.floor_seconds > 0) {
+    const double ratio = whole_run_seconds / whole.floor_seconds;
+    std::printf(
+        "the whole kestor-oc run of %s 1%%/5%%: %.2f s, the floor loop %.2f s: %.2f times, "
+        "within twice: %s\n",
+        kLots[kWholeRunLot].name, whole_run_seconds, whole.floor_seconds, ratio,
+        ratio <= 2.0 ? "met" : "NOT MET");
   }
   if (lots < static_cast<int>(std::size(kLots))) {
     std::printf("%d of the %zu lots measured: the goals are judged on all of them only\n", lots,

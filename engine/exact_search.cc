@@ -31,8 +31,8 @@
 
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #define KESTOR_SEARCH_THREADS 1
+#include <atomic>
 #include <exception>
-#include <semaphore>
 #include <thread>
 #endif
 
@@ -289,6 +289,10 @@ class ExactSearch {
     return count;
   }
 
+  /// Whether the probe's count is one that will never again have a finite
+  /// ratio: its walk then costs next to nothing.
+  bool past_finite(const Probe& probe) const { return probe.d > K1_ || probe.m > M2_; }
+
  private:
   /// Gives the probe the value `v` (1 over 1, within v.units).
   static void fresh(Probe& probe, const Settled& v) {
@@ -433,8 +437,8 @@ class ExactSearch {
     return count;
   }
 
-  /// The sign of R(d, m) - limit where the probe's double could not tell it:
-  /// the double-word look, then exact integers; with the probe's fresh double.
+  /// The sign of R(d, m) - limit where the probe's value could not tell it:
+  /// the double-word look, then exact integers; with the probe's fresh value.
   [[gnu::noinline]] Settled look_again(int64_t d, int64_t m, const Limit& limit, Anchor& anchor,
                                        ExactSearchCounts& counts) const {
     const Settled refined = refine(d, m, anchor, limit);
@@ -453,10 +457,10 @@ class ExactSearch {
   /// its numerators and denominators multiplied up apart, scaled so that
   /// nothing overflows on the way. Each product errs by a relative 2u^2 at
   /// most; counting 2^-100 = 64u^2 for each, V = X (1 + mu') with |mu'| <=
-  /// mu = ops 2^-99. Returns the sign of
-  /// X - 1 when the value shows it, else 0, with the value's high part as
-  /// the probe's new double (two roundings from X); (n, d) becomes the
-  /// anchor. NaN for the double when the value left the range of the bounds.
+  /// mu = ops 2^-99. Returns the sign of X - 1 when the value shows it, else
+  /// 0, with the value and its bound as the probe's fresh value; (n, d)
+  /// becomes the anchor. NaN for the value when it left the range of the
+  /// bounds.
   ///
   /// Where the path from the anchor is longer than R(n, d)'s own form of
   /// min(d, K2 - K1) + min(m, K2 - K1) factors above and below (as
@@ -601,6 +605,26 @@ constexpr int64_t kBlock = 4096;
 constexpr int64_t kTwoThreads = int64_t{1} << 20;
 
 #ifdef KESTOR_SEARCH_THREADS
+/// Waits until `flag` is no longer `old`. The other thread rarely takes
+/// long (the two walks of a block take about as long, the rows of a block
+/// far less), and waking a sleeping thread can take longer than a block's
+/// walk, so it spins a while before it sleeps.
+void await_change(const std::atomic<uint32_t>& flag, uint32_t old) {
+  for (int spin = 0; spin < (1 << 14); ++spin) {
+    if (flag.load(std::memory_order_acquire) != old) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  while (flag.load(std::memory_order_acquire) == old) flag.wait(old, std::memory_order_acquire);
+}
+
+/// Moves `flag` on and wakes its waiter.
+void signal(std::atomic<uint32_t>& flag) {
+  flag.fetch_add(1, std::memory_order_release);
+  flag.notify_one();
+}
+
 /// Walks the rejection probe on a thread of its own, a block at a time,
 /// while the caller walks the acceptance probe: the two walks share nothing
 /// but the search's constants.
@@ -609,22 +633,23 @@ class RejectionWalker {
   RejectionWalker(ExactSearch& search, Probe& probe, int32_t* ups, int64_t& first_reject,
                   ExactSearchCounts& counts)
       : thread_([this, &search, &probe, ups, &first_reject, &counts] {
-          for (;;) {
-            begin_.acquire();
+          for (uint32_t seen = 0;; ++seen) {
+            await_change(begin_, seen);
             if (stop_) return;
             try {
               count_ = search.walk_reject(probe, n0_, n1_, ups, first_reject, counts);
             } catch (...) {
               error_ = std::current_exception();
             }
-            end_.release();
+            signal(end_);
           }
         }) {}
   RejectionWalker(const RejectionWalker&) = delete;
   RejectionWalker& operator=(const RejectionWalker&) = delete;
   ~RejectionWalker() {
+    if (started_ != finished_) finish_walk();
     stop_ = true;
-    begin_.release();
+    signal(begin_);
     thread_.join();
   }
 
@@ -632,26 +657,34 @@ class RejectionWalker {
   void start(int64_t n0, int64_t n1) {
     n0_ = n0;
     n1_ = n1;
-    begin_.release();
+    ++started_;
+    signal(begin_);
   }
 
   /// Waits for the walk; returns its number of moves up.
   int64_t finish() {
-    end_.acquire();
+    finish_walk();
     if (error_) std::rethrow_exception(error_);
     return count_;
   }
 
  private:
-  // Written before a release and read after the matching acquire.
+  void finish_walk() {
+    await_change(end_, finished_);
+    ++finished_;
+  }
+
+  // Written before a signal and read after the wait for it.
   int64_t n0_ = 0;
   int64_t n1_ = 0;
   int64_t count_ = 0;
   bool stop_ = false;
   std::exception_ptr error_;
-  std::binary_semaphore begin_{0};
-  std::binary_semaphore end_{0};
-  std::thread thread_;  // last: it starts once the rest is built
+  std::atomic<uint32_t> begin_{0};
+  std::atomic<uint32_t> end_{0};
+  uint32_t started_ = 0;   // blocks started, on the caller's side
+  uint32_t finished_ = 0;  // and finished
+  std::thread thread_;     // last: it starts once the rest is built
 };
 #endif
 
@@ -702,15 +735,17 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
     while (length < longest && length * 16 <= n0 && n0 % (2 * length) == 0) length *= 2;
     const int64_t n1 = std::min(n0 + length - 1, end);
     int64_t reject_count = 0;
+    // A probe past the finite ratios walks on this thread.
+    const bool apart = two_threads && !search.past_finite(reject_probe);
 #ifdef KESTOR_SEARCH_THREADS
-    if (rejection_walker) rejection_walker->start(n0, n1);
+    if (apart) rejection_walker->start(n0, n1);
 #endif
     const int64_t accept_count =
         search.walk_accept(accept_probe, n0, n1, accept_ups.data(), accept_counts);
 #ifdef KESTOR_SEARCH_THREADS
-    if (rejection_walker) reject_count = rejection_walker->finish();
+    if (apart) reject_count = rejection_walker->finish();
 #endif
-    if (!two_threads) {
+    if (!apart) {
       reject_count =
           search.walk_reject(reject_probe, n0, n1, reject_ups.data(), first_reject, reject_counts);
     }
