@@ -33,6 +33,7 @@
 #define KESTOR_SEARCH_THREADS 1
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -721,7 +722,12 @@ PlanDesign design_exact_plan(const LotParameters& params, const SearchProgress& 
 #ifdef KESTOR_SEARCH_THREADS
   std::optional<RejectionWalker> rejection_walker;
   if (two_threads) {
-    rejection_walker.emplace(search, reject_probe, reject_ups.data(), first_reject, reject_counts);
+    try {
+      rejection_walker.emplace(search, reject_probe, reject_ups.data(), first_reject,
+                               reject_counts);
+    } catch (const std::system_error&) {
+      two_threads = false;  // no thread to be had: the probes walk one after the other
+    }
   }
 #endif
   PlanRow run;                  // the numbers since sample size run.n
