@@ -103,8 +103,9 @@ void evaluate_lot_group(const SamplingPlan& plan, std::span<const int32_t> ks, i
     n = size;
     const int64_t new_lo = std::max(lo, size - (N - k_min));
     const int64_t new_hi = std::min(hi + 1, k_max);
-    std::fill(at(now, base, lo - 1), at(now, base, lo - 1) + S, 0.0);
-    std::fill(at(now, base, hi + 1), at(now, base, hi + 1) + S, 0.0);
+    double* below = at(now, base, lo - 1);
+    double* above = at(now, base, hi + 1);
+    for (std::size_t i = 0; i < active; ++i) below[i] = above[i] = 0.0;
     double* next = room(workspace.after, new_hi - new_lo + 1);
     const int64_t next_base = new_lo - 1;
     const double inverse = 1.0 / static_cast<double>(left);
@@ -119,8 +120,9 @@ void evaluate_lot_group(const SamplingPlan& plan, std::span<const int32_t> ks, i
         to[i] = stay[i] * ((up - kd[i]) * inverse) + move[i] * ((kd[i] - down) * inverse);
       }
     }
-    // The certain draws, as draw_next_item() takes them.
-    for (std::size_t i = 0; i < active; ++i) {
+    // The certain draws, as draw_next_item() takes them, where some lot's
+    // k or n - (N - k) lies among the counts drawn.
+    for (std::size_t i = 0; i < active && (k_min <= new_hi || size - (N - k_max) >= new_lo); ++i) {
       auto exact = [&](int64_t d) {
         at(next, next_base, d)[i] =
             certain_draw(at(now, base, d)[i], at(now, base, d - 1)[i], d, left, k[i], inverse);
@@ -138,7 +140,7 @@ void evaluate_lot_group(const SamplingPlan& plan, std::span<const int32_t> ks, i
 
     const PlanRow& step = cursor.at(static_cast<int32_t>(size));
     const int64_t accept_hi = std::min(hi, step.accepts_through());
-    std::fill(accepted.begin(), accepted.end(), 0.0);
+    for (std::size_t i = 0; i < active; ++i) accepted[i] = rejected[i] = 0.0;
     for (int64_t d = lo; d <= accept_hi; ++d) {
       const double* p = at(now, base, d);
       const double count = static_cast<double>(d);
@@ -148,7 +150,6 @@ void evaluate_lot_group(const SamplingPlan& plan, std::span<const int32_t> ks, i
       }
     }
     const int64_t reject_lo = std::max(lo, step.rejects_from());
-    std::fill(rejected.begin(), rejected.end(), 0.0);
     for (int64_t d = reject_lo; d <= hi; ++d) {
       const double* p = at(now, base, d);
       for (std::size_t i = 0; i < active; ++i) rejected[i] += p[i];
@@ -156,18 +157,26 @@ void evaluate_lot_group(const SamplingPlan& plan, std::span<const int32_t> ks, i
     for (std::size_t i = 0; i < active; ++i) walk[i].decide(accepted[i], rejected[i], size);
     lo = std::max(lo, accept_hi + 1);
     hi = std::min(hi, reject_lo - 1);
-    // A lot whose open counts all hold 0 ends, as one that settles does;
-    // the others walk on.
+    // Now and then, a lot whose open counts all hold 0 ends, as one that
+    // settles does; the others walk on. Until then such a lot walks on with
+    // nothing open, which adds 0 to each of its sums and changes none of
+    // its figures: its open probability and what it would carry past the
+    // watched sample size are 0, as when it ends at once.
     bool ended = false;
-    for (std::size_t i = 0; i < active;) {
-      bool live = false;
-      for (int64_t d = lo; d <= hi && !live; ++d) live = at(now, base, d)[i] != 0.0;
-      if (!live ||
-          (settles && size % 32 == 0 && walk[i].settled(open_mass(i), size, last, k[i], watch))) {
-        finish(i, 0.0);
-        ended = true;
-      } else {
-        ++i;
+    if (size % 32 == 0) {
+      std::array<bool, S> live{};
+      for (int64_t d = lo; d <= hi; ++d) {
+        const double* p = at(now, base, d);
+        for (std::size_t i = 0; i < active; ++i) live[i] = live[i] | (p[i] != 0.0);
+      }
+      for (std::size_t i = 0; i < active;) {
+        if (!live[i] || (settles && walk[i].settled(open_mass(i), size, last, k[i], watch))) {
+          finish(i, 0.0);
+          live[i] = live[active];
+          ended = true;
+        } else {
+          ++i;
+        }
       }
     }
     if (ended) bounds();
@@ -181,6 +190,10 @@ void evaluate_lot_group(const SamplingPlan& plan, std::span<const int32_t> ks, i
     };
     while (lo <= hi && empty(lo)) ++lo;
     while (hi >= lo && empty(hi)) --hi;
+    // Nothing open for any lot: each ends.
+    if (lo > hi) {
+      while (active > 0) finish(active - 1, 0.0);
+    }
   }
   // The lots still walking at the plan's last sample size.
   while (active > 0) finish(active - 1, open_mass(active - 1));
