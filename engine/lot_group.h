@@ -28,7 +28,7 @@
 namespace kestor {
 
 /// The most lots walked side by side.
-inline constexpr std::size_t kGroupLots = 16;
+inline constexpr std::size_t kGroupLots = 32;
 
 /// Scratch storage of evaluate_lot_group(), reused from one group to the
 /// next: the probabilities of the union of open counts before and after a

@@ -147,8 +147,6 @@ class LagrangeDp {
   /// reaches, into `rows` (one per sample size from 2).
   Reading read_plan(std::vector<PlanRow>& rows, RowOutOfForm& bad) const;
 
-  int64_t states() const { return static_cast<int64_t>(ln_r_.size()); }
-
  private:
   /// What a pass reads of a state besides the values after it, the same at
   /// every multiplier: ln R; theta and 1 - theta; and the chance q that the
@@ -264,19 +262,28 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record,
   go_lo_.clear();
   go_hi_.clear();
   offset_.clear();
-  ln_r_.clear();
   pass_facts_.clear();
+  // ln R of the states whose facts are not kept, at their offset.
+  std::size_t states = 0;
   int64_t lo = 0, hi = 0;
   for (int64_t n = 0;; ++n) {
     reach_lo_.push_back(lo);
     reach_hi_.push_back(hi);
-    offset_.push_back(static_cast<int64_t>(ln_r_.size()));
+    offset_.push_back(static_cast<int64_t>(states));
     const StateFacts* facts = known(n, lo, hi);
     pass_facts_.push_back(facts);
+    const std::size_t at = states;
+    states += static_cast<std::size_t>(hi - lo + 1);
+    if (facts == nullptr && ln_r_.size() < states) ln_r_.resize(std::max(states, 2 * ln_r_.size()));
     int64_t first = hi + 1, last = lo - 1;
     for (int64_t d = lo; d <= hi; ++d) {
-      const double x = facts != nullptr ? facts[d - lo].x : ratio_(n, d);
-      ln_r_.push_back(x);
+      double x;
+      if (facts != nullptr) {
+        x = facts[d - lo].x;
+      } else {
+        x = ratio_(n, d);
+        ln_r_[at + static_cast<std::size_t>(d - lo)] = x;
+      }
       // Sample sizes 0 and 1 are not judged: every count there goes on.
       if (n < horizon && (n < 2 ? !std::isnan(x) : in_band(x))) {
         first = std::min(first, d);
@@ -292,7 +299,7 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record,
     lo = first;
     hi = last + 1;
   }
-  if (record) choice_.assign(ln_r_.size(), Choice::kNoLot);
+  if (record) choice_.assign(states, Choice::kNoLot);
   last_ = m;
 
   double edge = kInfinity;
@@ -351,8 +358,9 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record,
     const StateFacts* facts = pass_facts_[n_index];
     for (int64_t d = rlo; d <= rhi; ++d) {
       const std::size_t i = static_cast<std::size_t>(d - rlo);
-      const StateFacts f =
-          facts != nullptr ? facts[i] : facts_of(n, d, ln_r_[static_cast<std::size_t>(base) + i]);
+      StateFacts anew;
+      if (facts == nullptr) anew = facts_of(n, d, ln_r_[static_cast<std::size_t>(base) + i]);
+      const StateFacts& f = facts != nullptr ? facts[i] : anew;
       const bool go_on = d >= glo && d <= ghi;
       const Choice c = state(n, f, go_on, n <= 1, next_, d - next_lo, now_, i);
       if (record) choice_[static_cast<std::size_t>(base) + i] = c;
