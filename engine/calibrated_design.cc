@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/hypergeometric.h"
+#include "engine/lot_group.h"
 #include "engine/oc_curve.h"
 #include "engine/single_plan.h"
 
@@ -327,6 +328,14 @@ struct Best {
 }  // namespace
 
 double mean_asn(const SamplingPlan& plan, int32_t K1, int32_t K2) {
+  if (plan.lot_size() <= kShortcutsAbove) {
+    // The two lots walked side by side, each to the bits of its own walk.
+    const int32_t ks[] = {K1, K2};
+    OcPoint points[2];
+    LotGroupWorkspace workspace;
+    evaluate_lot_group(plan, ks, 0, workspace, points);
+    return (points[0].asn + points[1].asn) / 2;
+  }
   OcWorkspace workspace;
   return (evaluate_lot(plan, K1, workspace).asn + evaluate_lot(plan, K2, workspace).asn) / 2;
 }

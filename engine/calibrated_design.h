@@ -69,7 +69,7 @@ PlanDesign design_calibrated_plan(const LotParameters& lot, std::optional<int32_
                                   const CalibrationProgress& progress = {},
                                   CalibrationReport* report = nullptr);
 
-/// J of a plan: the mean of its ASN at K1 and at K2, from evaluate_lot().
+/// J of a plan: the mean of its ASN at K1 and at K2, as evaluate_lot() gives them.
 double mean_asn(const SamplingPlan& plan, int32_t K1, int32_t K2);
 
 }  // namespace kestor

@@ -32,6 +32,8 @@
 #include <thread>
 
 #include "engine/draw_step.h"
+#include "engine/lot_group.h"
+#include "engine/lot_walk.h"
 
 namespace kestor {
 
@@ -378,11 +380,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   now[2] = 0.0;
   bool live = true;
 
-  double accept = 0.0;
-  double reject = 0.0;
-  double accept_items = 0.0;     // E[n on acceptance]
-  double reject_items = 0.0;     // E[n on rejection]
-  double accept_outgoing = 0.0;  // E[k - d on acceptance]
+  LotWalk walk;
   int32_t cut_at = 0;
   double cut_mass = 0.0;
 
@@ -396,17 +394,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   // half as many sample sizes, and below the length a move is worth the
   // sample sizes are walked draw by draw, so each level is met at the
   // sample size of a draw.
-  std::array<int32_t, kDecidedLevels.size()> within = {kNotReached, kNotReached, kNotReached,
-                                                       kNotReached};
-  std::size_t level = 0;
   const int64_t watch = beyond_n > 0 && beyond_n < last ? beyond_n : -1;
-  double beyond = -1.0;  // not yet known
-  auto reached = [&](int64_t size) {
-    for (; level < within.size() && reaches_level(accept + reject, kDecidedLevels[level]);
-         ++level) {
-      within[level] = static_cast<int32_t>(size);
-    }
-  };
   auto open_mass = [&] {
     const double* p = now - base;
     double mass = 0.0;
@@ -426,36 +414,11 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
 
   const bool shortcuts = N > shortcuts_above;
   // Without the shortcuts, a closing plan's walk ends as soon as what is
-  // still open can no longer change a single bit of any sum: the figures are
-  // then exactly those of the walk to the last sample size, which a lot far
-  // from K1 and K2 would otherwise make through tiny and subnormal
-  // probabilities. Each later addition to a sum x is at most the open
-  // probability times the sum's factor (1, the sample size or k), and one
-  // below x * 2^-54, under half of x's last bit, leaves x as it is. The open
-  // probability grows by rounding alone, by three roundings of each state
-  // a draw: less than twice the present one plus the subnormal steps over
-  // every state of the draws left, as long as those draws number at most
-  // 2^48 states.
+  // still open can no longer change a single bit of any sum
+  // (LotWalk::settled()): the figures are then exactly those of the walk to
+  // the last sample size, which a lot far from K1 and K2 would otherwise
+  // make through tiny and subnormal probabilities.
   const bool settles = !shortcuts && plan.complete();
-  const double window_bound = static_cast<double>(std::min<int64_t>(k, last)) + 3.0;
-  auto settled = [&](int64_t size) {
-    // The distribution of the sample number is whole only once every level
-    // is met and the watched sample size is behind.
-    if (level < within.size() || (watch > 0 && size <= watch)) return false;
-    const double states = static_cast<double>(last - size) * window_bound;
-    if (!(states <= 0x1p48)) return false;
-    const double* p = now - base;
-    double mass = 0.0;
-    for (int64_t d = lo; d <= hi; ++d) mass += p[d];
-    const double open = 2.0 * (mass + states * 0x1p-1072);
-    auto unchanged = [&](double sum, double factor) {
-      return sum > 0.0 && open * factor <= std::ldexp(sum, -55);
-    };
-    return unchanged(accept, 1.0) && unchanged(reject, 1.0) &&
-           unchanged(accept_items, static_cast<double>(last)) &&
-           unchanged(reject_items, static_cast<double>(last)) &&
-           unchanged(accept_outgoing, static_cast<double>(k));
-  };
   workspace.moves = 0;
   workspace.tails[0] = workspace.tails[1] = kFirstTail;
   PlanCursor run(plan);  // at the step of the sample size after the last judged
@@ -466,7 +429,7 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
   int64_t walk_to = 0;
   PlanCursor cursor(plan);
   for (int64_t n = 0; n < last && live;) {
-    if (n == watch) beyond = open_mass();
+    if (n == watch) walk.beyond = open_mass();
     if (shortcuts && n >= 2 && n >= walk_to) {
       // The run of sample sizes n + 1.. with the numbers of n: the open
       // counts already lie between them.
@@ -477,8 +440,8 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
         if (n < watch) wanted = std::min(wanted, watch - n);
         const Move move = take_run(now - base, lo, hi, n, wanted, N, k, step.rejects_from(),
                                    workspace, workspace.after);
-        if (move.m > 0 && level < kDecidedLevels.size() &&
-            reaches_level(accept + reject + move.rejected, kDecidedLevels[level])) {
+        if (move.m > 0 && walk.level < kDecidedLevels.size() &&
+            reaches_level(walk.accept + walk.reject + move.rejected, kDecidedLevels[walk.level])) {
           // The move would reach the next level: not taken, tried on half.
           move_cap = move.m / 2;
           continue;
@@ -495,8 +458,8 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
           base = lo - 1;
           hi = move.hi;
           n += move.m;
-          reject += move.rejected;
-          reject_items += move.rejected_items;
+          walk.reject += move.rejected;
+          walk.reject_items += move.rejected_items;
           const double* p = now - base;
           while (lo <= hi && p[lo] == 0.0) ++lo;
           while (hi >= lo && p[hi] == 0.0) --hi;
@@ -538,19 +501,12 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
     double accepted = 0.0;
     for (int64_t d = lo; d <= accept_hi; ++d) {
       accepted += p[d];
-      accept_outgoing += p[d] * static_cast<double>(k - d);
+      walk.accept_outgoing += p[d] * static_cast<double>(k - d);
     }
     const int64_t reject_lo = std::max(lo, step.rejects_from());
     double rejected = 0.0;
     for (int64_t d = reject_lo; d <= hi; ++d) rejected += p[d];
-    accept += accepted;
-    reject += rejected;
-    accept_items += accepted * static_cast<double>(size);
-    reject_items += rejected * static_cast<double>(size);
-    if (level < within.size() && reaches_level(accept + reject, kDecidedLevels[level])) {
-      reached(size);
-      move_cap = std::numeric_limits<int64_t>::max();
-    }
+    if (walk.decide(accepted, rejected, size)) move_cap = std::numeric_limits<int64_t>::max();
     lo = std::max(lo, accept_hi + 1);
     hi = std::min(hi, reject_lo - 1);
     // States whose probability has run down to exactly 0 (it underflows
@@ -560,36 +516,12 @@ OcPoint evaluate_lot(const SamplingPlan& plan, int32_t k, OcWorkspace& workspace
     while (hi >= lo && p[hi] == 0.0) --hi;
     live = lo <= hi;
     if (live && shortcuts && size % 64 == 0 && cut(size)) live = false;
-    if (live && settles && size % 32 == 0 && settled(size)) live = false;
-  }
-
-  double undecided = 0.0;
-  if (live) undecided = open_mass();
-  // Undecided runs, those left below the cut among them, end at the last
-  // sample size.
-  if (undecided + cut_mass > 0.0) {
-    for (; level < within.size() &&
-           reaches_level(accept + reject + undecided + cut_mass, kDecidedLevels[level]);
-         ++level) {
-      within[level] = last;
+    if (live && settles && size % 32 == 0 && walk.settled(open_mass(), size, last, k, watch)) {
+      live = false;
     }
   }
-  // A walk that ended before `watch`, every run decided or below the cut,
-  // leaves only the cut's probability to go on, to the last sample size.
-  if (watch > 0 && beyond < 0.0) beyond = cut_mass;
-  LotOutcome outcome;
-  outcome.k = k;
-  outcome.accept = accept;
-  outcome.reject = reject;
-  outcome.undecided = undecided + cut_mass;
-  outcome.decided_items = accept_items + reject_items;
-  outcome.accept_items = accept_items;
-  outcome.accept_outgoing = accept_outgoing;
-  outcome.cut_at = cut_at;
-  outcome.cut_mass = cut_mass;
-  outcome.decided_within = within;
-  outcome.p_beyond = watch > 0 ? beyond : 0.0;
-  return oc_point(outcome, N, last);
+
+  return walk.finish(k, N, last, watch, live ? open_mass() : 0.0, cut_at, cut_mass);
 }
 
 std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32_t> ks,
@@ -597,13 +529,18 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32
                                  int32_t beyond_n) {
   const std::size_t lots = ks.size();
   std::vector<OcPoint> points(lots);
-  // Lots are handed out one at a time from a shared counter: the cost per
-  // lot varies with k, from microseconds to seconds for a lot near K1 or K2
-  // of the largest plans, so a fixed split, or blocks of several lots, would
-  // leave cores idle while one thread works through the last costly block.
-  constexpr std::size_t kBlock = 1;
-  const std::size_t blocks = (lots + kBlock - 1) / kBlock;
+  // Lots are handed out a block at a time from a shared counter: the cost
+  // per lot varies with k, from microseconds to seconds for a lot near K1 or
+  // K2 of the largest plans, so a fixed split would leave cores idle while
+  // one thread works through the last costly block. A lot that takes the
+  // shortcuts is a block of its own; the others are walked side by side
+  // (evaluate_lot_group()), in blocks of up to kGroupLots neighbouring lots
+  // and at least eight blocks a thread.
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const bool grouped = plan.lot_size() <= kShortcutsAbove;
+  const std::size_t block_lots =
+      grouped ? std::clamp<std::size_t>(lots / (8 * std::size_t{threads}), 1, kGroupLots) : 1;
+  const std::size_t blocks = (lots + block_lots - 1) / block_lots;
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(blocks, 1)));
   std::atomic<std::size_t> next_block{0};
   std::atomic<std::size_t> done{0};
@@ -617,12 +554,19 @@ std::vector<OcPoint> evaluate_oc(const SamplingPlan& plan, std::span<const int32
   auto work = [&](bool reports) {
     try {
       OcWorkspace workspace;
+      LotGroupWorkspace group;
       for (std::size_t block = next_block++; block < blocks && !failed; block = next_block++) {
-        const std::size_t end = std::min(lots, (block + 1) * kBlock);
-        for (std::size_t i = block * kBlock; i < end; ++i) {
-          points[i] = evaluate_lot(plan, ks[i], workspace, kShortcutsAbove, beyond_n);
+        const std::size_t first = block * block_lots;
+        const std::size_t end = std::min(lots, first + block_lots);
+        if (grouped) {
+          evaluate_lot_group(plan, ks.subspan(first, end - first), beyond_n, group,
+                             points.data() + first);
+        } else {
+          for (std::size_t i = first; i < end; ++i) {
+            points[i] = evaluate_lot(plan, ks[i], workspace, kShortcutsAbove, beyond_n);
+          }
         }
-        done += end - block * kBlock;
+        done += end - first;
         // Only the calling thread reports, so the callback needs no lock.
         if (reports && progress) {
           reported = done.load();

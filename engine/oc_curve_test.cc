@@ -14,6 +14,7 @@
 #include "engine/classic_design.h"
 #include "engine/draw_step.h"
 #include "engine/exact_oc_reference.h"
+#include "engine/lot_group.h"
 #include "engine/single_plan.h"
 #include "tests/support/test_support.h"
 
@@ -760,5 +761,77 @@ TEST(OcCurveTest, WalkEndedEarlyGivesTheBitsOfTheWholeWalk) {
     EXPECT_EQ(got.ati, want.ati);
   }
 }
+/// Every figure of `got` holds the bits of `want`'s.
+void expect_same_bits(const OcPoint& got, const OcPoint& want) {
+  auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+  EXPECT_EQ(got.k, want.k);
+  EXPECT_EQ(bits(got.p_accept), bits(want.p_accept));
+  EXPECT_EQ(bits(got.p_reject), bits(want.p_reject));
+  EXPECT_EQ(bits(got.p_undecided), bits(want.p_undecided));
+  EXPECT_EQ(bits(got.asn), bits(want.asn));
+  EXPECT_EQ(bits(got.aoq), bits(want.aoq));
+  EXPECT_EQ(bits(got.ati), bits(want.ati));
+  EXPECT_EQ(got.cut_at, want.cut_at);
+  EXPECT_EQ(bits(got.cut_mass), bits(want.cut_mass));
+  EXPECT_EQ(got.decided_within, want.decided_within);
+  EXPECT_EQ(bits(got.p_beyond), bits(want.p_beyond));
+}
+
+TEST(OcCurveTest, LotsWalkedSideBySideKeepTheBitsOfTheirOwnWalks) {
+  // evaluate_oc() walks the lots of a lot size without shortcuts in groups
+  // over the union of their windows; each lot must come out as its own walk
+  // gives it, whatever lots share its group: random plans whose windows
+  // meet k and N - k and whose numbers fall back, a long closing plan whose
+  // walks settle, and an open plan whose far lots run down to 0.
+  std::mt19937 rng(2024);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  struct Case {
+    SamplingPlan plan;
+    int32_t beyond_n;  ///< The sample size whose tail is watched.
+    int32_t k_step;
+  };
+  std::vector<Case> cases;
+  for (int trial = 0; trial < 40; ++trial) {
+    const int N = pick(2, 300);
+    const int last = pick(2, std::min(N, 150));
+    cases.push_back({random_plan(N, last, trial % 2 == 0, rng), pick(0, last), 1});
+  }
+  cases.push_back({design_classic_plan(plan_parameters(3000, 30, 150, 0.95, 0.90)).plan, 60, 1});
+  cases.push_back({long_run_plan(5000, 3000, false, rng), 200, 7});
+  OcWorkspace workspace;
+  LotGroupWorkspace group;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const SamplingPlan& plan = cases[c].plan;
+    SCOPED_TRACE(::testing::Message() << "case " << c << ", N " << plan.lot_size() << ", last "
+                                      << plan.last_sample_size());
+    std::vector<int32_t> ks;
+    for (int32_t k = 0; k <= plan.lot_size(); k += cases[c].k_step) ks.push_back(k);
+    if (ks.back() != plan.lot_size()) ks.push_back(plan.lot_size());
+    std::vector<OcPoint> alone;
+    for (const int32_t k : ks) {
+      alone.push_back(evaluate_lot(plan, k, workspace, kShortcutsAbove, cases[c].beyond_n));
+    }
+    const std::vector<OcPoint> grouped = evaluate_oc(plan, ks, 1, {}, cases[c].beyond_n);
+    ASSERT_EQ(grouped.size(), ks.size());
+    for (std::size_t i = 0; i < ks.size(); ++i) expect_same_bits(grouped[i], alone[i]);
+    // Groups of every size, of lots far apart.
+    std::vector<std::size_t> order(ks.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<OcPoint> points(kGroupLots);
+    for (std::size_t first = 0, size = 1; first < order.size();
+         first += size, size = size % kGroupLots + 1) {
+      std::vector<int32_t> members;
+      for (std::size_t i = first; i < std::min(order.size(), first + size); ++i) {
+        members.push_back(ks[order[i]]);
+      }
+      evaluate_lot_group(plan, members, cases[c].beyond_n, group, points.data());
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        expect_same_bits(points[i], alone[order[first + i]]);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestor

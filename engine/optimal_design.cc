@@ -122,7 +122,9 @@ double certificate(const PassValue& v, Multipliers m, const LotParameters& p, in
 
 class LagrangeDp {
  public:
-  explicit LagrangeDp(const LotParameters& p) : p_(p), ratio_(p) {}
+  /// Keeps the facts of up to `kept_states` states from pass to pass.
+  explicit LagrangeDp(const LotParameters& p, std::size_t kept_states = kKeptStates)
+      : p_(p), ratio_(p), kept_states_(kept_states) {}
   LagrangeDp(const LagrangeDp&) = delete;
   LagrangeDp& operator=(const LagrangeDp&) = delete;
 
@@ -145,9 +147,23 @@ class LagrangeDp {
   /// reaches, into `rows` (one per sample size from 2).
   Reading read_plan(std::vector<PlanRow>& rows, RowOutOfForm& bad) const;
 
-  int64_t states() const { return static_cast<int64_t>(ln_r_.size()); }
-
  private:
+  /// What a pass reads of a state besides the values after it, the same at
+  /// every multiplier: ln R; theta and 1 - theta; and the chance q that the
+  /// next item is nonconforming given what has been seen, and under K1 and
+  /// K2, q1 and q2.
+  struct StateFacts {
+    double x = 0.0;
+    double theta = 0.0, rest = 0.0;
+    double q = 0.0, q1 = 0.0, q2 = 0.0;
+  };
+  StateFacts facts_of(int64_t n, int64_t d, double x) const;
+  /// The facts of the counts lo..hi of sample size n, kept from one pass to
+  /// the next (the multiplier search runs a hundred passes over much the
+  /// same states), from that of lo; nothing where keeping them would take
+  /// the states kept past kept_states_.
+  const StateFacts* known(int64_t n, int64_t lo, int64_t hi);
+
   struct Values {
     std::vector<double> u, a1, b2, e1, e2;
     void resize(std::size_t n) {
@@ -168,7 +184,66 @@ class LagrangeDp {
   std::vector<double> ln_r_;
   std::vector<Choice> choice_;
   Values now_, next_, now_any_, next_any_;
+  // The facts kept: of sample size n, those of the counts known_lo_[n] on,
+  // known_count_ in all; per sample size of the last pass, its counts'
+  // facts from its reach_lo_, or null where they are worked out anew.
+  std::size_t kept_states_;
+  std::vector<std::vector<StateFacts>> known_;
+  std::vector<int64_t> known_lo_;
+  std::size_t known_count_ = 0;
+  std::vector<const StateFacts*> pass_facts_;
 };
+
+LagrangeDp::StateFacts LagrangeDp::facts_of(int64_t n, int64_t d, double x) const {
+  StateFacts f;
+  f.x = x;
+  if (std::isnan(x)) return f;
+  if (x == -kInfinity) {
+    f.theta = 1.0, f.rest = 0.0;
+  } else if (x == kInfinity) {
+    f.theta = 0.0, f.rest = 1.0;
+  } else if (x > 0.0) {
+    const double e = std::exp(-x);
+    f.theta = e / (1.0 + e), f.rest = 1.0 / (1.0 + e);
+  } else {
+    const double e = std::exp(x);
+    f.theta = 1.0 / (1.0 + e), f.rest = e / (1.0 + e);
+  }
+  const double K1 = p_.K1, K2 = p_.K2;
+  const double left = static_cast<double>(p_.N - n);
+  f.q = (f.theta * (K1 - static_cast<double>(d)) + f.rest * (K2 - static_cast<double>(d))) / left;
+  f.q1 = std::clamp((K1 - static_cast<double>(d)) / left, 0.0, 1.0);
+  f.q2 = std::clamp((K2 - static_cast<double>(d)) / left, 0.0, 1.0);
+  return f;
+}
+
+const LagrangeDp::StateFacts* LagrangeDp::known(int64_t n, int64_t lo, int64_t hi) {
+  const std::size_t i = static_cast<std::size_t>(n);
+  if (known_.size() <= i) {
+    known_.resize(i + 1);
+    known_lo_.resize(i + 1, 0);
+  }
+  std::vector<StateFacts>& row = known_[i];
+  int64_t& first = known_lo_[i];
+  const int64_t end = first + static_cast<int64_t>(row.size());  // one past the last kept
+  const int64_t from = row.empty() ? lo : std::min(lo, first);
+  const int64_t to = row.empty() ? hi : std::max(hi, end - 1);
+  const std::size_t more = static_cast<std::size_t>(to - from + 1) - row.size();
+  if (more > 0) {
+    if (known_count_ + more > kept_states_) return nullptr;
+    std::vector<StateFacts> grown;
+    grown.reserve(static_cast<std::size_t>(to - from + 1));
+    for (int64_t d = from; d <= to; ++d) {
+      grown.push_back(!row.empty() && d >= first && d < end
+                          ? row[static_cast<std::size_t>(d - first)]
+                          : facts_of(n, d, ratio_(n, d)));
+    }
+    row = std::move(grown);
+    first = from;
+    known_count_ += more;
+  }
+  return row.data() + (lo - first);
+}
 
 Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record, double floor) {
   const double L1 = 2.0 * m.l1;
@@ -187,17 +262,28 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record,
   go_lo_.clear();
   go_hi_.clear();
   offset_.clear();
-  ln_r_.clear();
+  pass_facts_.clear();
+  // ln R of the states whose facts are not kept, at their offset.
+  std::size_t states = 0;
   int64_t lo = 0, hi = 0;
-  const int64_t N = p_.N;
   for (int64_t n = 0;; ++n) {
     reach_lo_.push_back(lo);
     reach_hi_.push_back(hi);
-    offset_.push_back(static_cast<int64_t>(ln_r_.size()));
+    offset_.push_back(static_cast<int64_t>(states));
+    const StateFacts* facts = known(n, lo, hi);
+    pass_facts_.push_back(facts);
+    const std::size_t at = states;
+    states += static_cast<std::size_t>(hi - lo + 1);
+    if (facts == nullptr && ln_r_.size() < states) ln_r_.resize(std::max(states, 2 * ln_r_.size()));
     int64_t first = hi + 1, last = lo - 1;
     for (int64_t d = lo; d <= hi; ++d) {
-      const double x = ratio_(n, d);
-      ln_r_.push_back(x);
+      double x;
+      if (facts != nullptr) {
+        x = facts[d - lo].x;
+      } else {
+        x = ratio_(n, d);
+        ln_r_[at + static_cast<std::size_t>(d - lo)] = x;
+      }
       // Sample sizes 0 and 1 are not judged: every count there goes on.
       if (n < horizon && (n < 2 ? !std::isnan(x) : in_band(x))) {
         first = std::min(first, d);
@@ -213,46 +299,32 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record,
     lo = first;
     hi = last + 1;
   }
-  if (record) choice_.assign(ln_r_.size(), Choice::kNoLot);
+  if (record) choice_.assign(states, Choice::kNoLot);
   last_ = m;
 
-  const double K1 = p_.K1, K2 = p_.K2;
   double edge = kInfinity;
   // One state: its value and the plan's figures, into `out` at slot i, the
   // next sample size's in `after` (slot j for d, j + 1 for d + 1).
-  auto state = [&](int64_t n, int64_t d, double x, bool go_on, bool force, const Values& after,
+  auto state = [&](int64_t n, const StateFacts& f, bool go_on, bool force, const Values& after,
                    int64_t j, Values& out, std::size_t i) -> Choice {
+    const double x = f.x;
     if (std::isnan(x)) {
       out.u[i] = out.a1[i] = out.b2[i] = out.e1[i] = out.e2[i] = 0.0;
       return Choice::kNoLot;
     }
-    double theta, rest;  // theta and 1 - theta
-    if (x == -kInfinity) {
-      theta = 1.0, rest = 0.0;
-    } else if (x == kInfinity) {
-      theta = 0.0, rest = 1.0;
-    } else if (x > 0.0) {
-      const double e = std::exp(-x);
-      theta = e / (1.0 + e), rest = 1.0 / (1.0 + e);
-    } else {
-      const double e = std::exp(x);
-      theta = 1.0 / (1.0 + e), rest = e / (1.0 + e);
-    }
+    const double theta = f.theta, rest = f.rest;  // theta and 1 - theta
     const double reject = theta == 0.0 ? 0.0 : L1 * theta;
     const double accept = rest == 0.0 ? 0.0 : L2 * rest;
     Choice choice = accept <= reject ? Choice::kAccept : Choice::kReject;
     double best = std::min(accept, reject);
     if (go_on) {
-      const double left = static_cast<double>(N - n);
-      const double q =
-          (theta * (K1 - static_cast<double>(d)) + rest * (K2 - static_cast<double>(d))) / left;
+      const double q = f.q;
       const std::size_t k = static_cast<std::size_t>(j);
       const double cost = 1.0 + priced(after.u[k + 1], q) + priced(after.u[k], 1.0 - q);
       if (force || cost < best) {
         if (!force) edge = std::min(edge, best);
         best = cost;
-        const double q1 = std::clamp((K1 - static_cast<double>(d)) / left, 0.0, 1.0);
-        const double q2 = std::clamp((K2 - static_cast<double>(d)) / left, 0.0, 1.0);
+        const double q1 = f.q1, q2 = f.q2;
         out.u[i] = best;
         out.a1[i] = q1 * after.a1[k + 1] + (1.0 - q1) * after.a1[k];
         out.e1[i] = 1.0 + q1 * after.e1[k + 1] + (1.0 - q1) * after.e1[k];
@@ -283,15 +355,18 @@ Pass LagrangeDp::run(Multipliers m, int32_t horizon, bool open_end, bool record,
     now_.resize(width);
     if (n <= 1) now_any_.resize(width);
     const int64_t next_lo = n < top_ ? reach_lo_[n_index + 1] : 0;
+    const StateFacts* facts = pass_facts_[n_index];
     for (int64_t d = rlo; d <= rhi; ++d) {
       const std::size_t i = static_cast<std::size_t>(d - rlo);
-      const double x = ln_r_[static_cast<std::size_t>(base) + i];
+      StateFacts anew;
+      if (facts == nullptr) anew = facts_of(n, d, ln_r_[static_cast<std::size_t>(base) + i]);
+      const StateFacts& f = facts != nullptr ? facts[i] : anew;
       const bool go_on = d >= glo && d <= ghi;
-      const Choice c = state(n, d, x, go_on, n <= 1, next_, d - next_lo, now_, i);
+      const Choice c = state(n, f, go_on, n <= 1, next_, d - next_lo, now_, i);
       if (record) choice_[static_cast<std::size_t>(base) + i] = c;
       if (n <= 1) {
         // Every plan: stopping allowed at sample sizes 0 and 1 too.
-        state(n, d, x, go_on, false, n == 1 ? next_ : next_any_, d - next_lo, now_any_, i);
+        state(n, f, go_on, false, n == 1 ? next_ : next_any_, d - next_lo, now_any_, i);
       }
     }
     std::swap(now_, next_);
@@ -1010,7 +1085,8 @@ OptimalDesign design_optimal_plan(const LotParameters& params, int32_t max_n) {
   return result;
 }
 
-JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers start) {
+JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers start,
+                     std::size_t kept_states) {
   if (!(start.l1 > 0.0) || !(start.l2 > 0.0)) start = default_start(params, max_n);
   // The passes stop at a horizon H below M as long as what a plan can do past
   // H no longer moves the bound: a pass that lets the states at H go on for
@@ -1019,7 +1095,7 @@ JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers sta
   int32_t horizon = std::min<int32_t>(max_n, std::max(64, 6 * single));
   JBound result;
   result.j = -kInfinity;
-  LagrangeDp dp(params);
+  LagrangeDp dp(params, kept_states);
   // The work of the certificate is held to about kBoundWork states of
   // passes, so that a lot whose plans run long (K1 and K2 close together)
   // gets its bound in seconds: a weaker bound, never a false one. A pass

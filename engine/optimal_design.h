@@ -12,6 +12,7 @@
 // meets both risks; the best plan met on the way is the design.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -111,12 +112,21 @@ struct JBound {
   int64_t passes = 0;
 };
 
+/// How many states' facts (ln R, theta, the chances of the next item) a
+/// search keeps from one backward pass to the next, some 12 MB: the passes
+/// of a search visit much the same states, and a state's facts are the same
+/// at every multiplier, so that a kept fact is the one the pass would work
+/// out. States beyond it have theirs worked out in each pass.
+inline constexpr std::size_t kKeptStates = std::size_t{1} << 18;
+
 /// The largest certificate the multiplier search finds: no plan of at most
 /// `max_n` items (max_n = N: no plan at all) that meets both risks of
 /// `params`, randomised or not, has J below it. `start` seeds the search
 /// (e.g. the multipliers of a design of the same lot); l1 = l2 = 0 lets it
-/// choose. REQUIRES: `params` corrected, 2 <= max_n <= params.N.
-JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers start = {});
+/// choose. `kept_states` as kKeptStates says, which changes no bit of the
+/// result. REQUIRES: `params` corrected, 2 <= max_n <= params.N.
+JBound lower_bound_J(const LotParameters& params, int32_t max_n, Multipliers start = {},
+                     std::size_t kept_states = kKeptStates);
 
 /// True iff the plan closes and its risks hold exactly: P(reject | K1) at
 /// most the alpha asked and P(accept | K2) at most the beta asked, as

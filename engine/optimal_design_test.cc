@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -208,6 +209,45 @@ TEST(OptimalDesignTest, ReachesThePrototypesFigures) {
       EXPECT_LE(one.reject, testing::asked_risk(p.one_minus_alpha));
       EXPECT_LE(two.accept, testing::asked_risk(p.one_minus_beta));
       EXPECT_NEAR(mpq_class((one.asn + two.asn) / 2).get_d(), design.j, 1e-9);
+    }
+  }
+}
+
+TEST(OptimalDesignTest, KeptStatesChangeNoBitOfTheBound) {
+  // The passes of a search read the facts of the states they kept from the
+  // passes before; each must be the one worked out anew, so that the bound,
+  // where it is reached and how the search got there come out the same with
+  // none kept, with the memory running out part way through a pass, and with
+  // all kept. Lots with K1 = 0 and with counts no lot produces among them,
+  // over every plan and within a few times the single plan's items, where
+  // the passes stop at a horizon that grows.
+  struct Case {
+    int32_t N, K1, K2;
+    double accept, reject;
+  };
+  const Case cases[] = {
+      {200, 5, 50, 0.95, 0.90}, {1000, 10, 40, 0.95, 0.90},  {100, 0, 10, 0.95, 0.90},
+      {60, 20, 40, 0.90, 0.90}, {3000, 30, 150, 0.95, 0.90},
+  };
+  auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+  for (const Case& c : cases) {
+    const LotParameters p = lot(c.N, c.K1, c.K2, c.accept, c.reject);
+    const int32_t single = exact_single_plan(p).n;
+    for (const int32_t M : {p.N, std::min(p.N, 3 * single)}) {
+      SCOPED_TRACE(::testing::Message() << c.N << " " << c.K1 << " " << c.K2 << " M=" << M);
+      // From the search's own start, whose first band is the widest, and
+      // from a narrow one that the later passes widen count by count.
+      for (const Multipliers start : {Multipliers{}, Multipliers{2.0, 2.0}}) {
+        const JBound anew = lower_bound_J(p, M, start, 0);
+        for (const std::size_t kept : {std::size_t{700}, kKeptStates}) {
+          const JBound b = lower_bound_J(p, M, start, kept);
+          EXPECT_EQ(bits(b.j), bits(anew.j));
+          EXPECT_EQ(bits(b.multipliers.l1), bits(anew.multipliers.l1));
+          EXPECT_EQ(bits(b.multipliers.l2), bits(anew.multipliers.l2));
+          EXPECT_EQ(b.horizon, anew.horizon);
+          EXPECT_EQ(b.passes, anew.passes);
+        }
+      }
     }
   }
 }

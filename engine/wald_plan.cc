@@ -72,9 +72,7 @@ std::vector<OcPoint> evaluate_wald_plan(const WaldLines& lines, int32_t lot_size
       for (std::size_t k = 0; k < every.size(); ++k) every[k] = static_cast<int32_t>(k);
       points = evaluate_oc(plan, every, threads, {}, beyond_n);
     } else {
-      OcWorkspace workspace;
-      for (const int32_t k : ks)
-        points.push_back(evaluate_lot(plan, k, workspace, kShortcutsAbove, beyond_n));
+      points = evaluate_oc(plan, ks, threads, {}, beyond_n);
     }
     const bool settled = std::all_of(points.begin(), points.end(), [](const OcPoint& p) {
       return p.p_undecided == 0.0 || p.cut_at > 0;

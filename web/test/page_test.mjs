@@ -1134,6 +1134,35 @@ async function main() {
       return { inside: t.right <= b.right + 0.5 && box.scrollWidth <= box.clientWidth, table: t.width, box: box.clientWidth };
     });
     check(planBox.inside, '390 px: the plan table (' + planBox.table + ' px) fits its box (' + planBox.box + ' px)');
+
+    // How long design() takes in a page of its own, for a lot whose 10001
+    // values of k are all evaluated, with Wald's test and with the page's
+    // own design: at its first call after the page's start and at the best
+    // of five more. Printed for the reader; machines differ too much for a
+    // limit.
+    const timed = await context.newPage();
+    try {
+      await timed.goto(pageUrl);
+      await timed.waitForFunction(() => document.body.dataset.ready === 'true');
+      for (const design of ['sprt', 'optimal']) {
+        const t = await timed.evaluate((design) => {
+          const call = () => {
+            const t0 = performance.now();
+            const result = engine.design('10000', '100', '500', '0.95', '0.90', design, 'default', false, false, null);
+            return { ms: performance.now() - t0, kind: result.designed ? result.designed.kind : null };
+          };
+          const first = call();
+          let best = Infinity;
+          for (let i = 0; i < 5; ++i) best = Math.min(best, call().ms);
+          return { first: first.ms, best, kind: first.kind };
+        }, design);
+        check(t.kind === design, 'the timed design() of 10000 100 500 0.95 0.90 --design ' + design + ' gives its plan');
+        console.log('time  design() of 10000 100 500 0.95 0.90 --design ' + design + ': ' + t.first.toFixed(1) +
+                    ' ms at the first call, ' + t.best.toFixed(1) + ' ms at the best of five more');
+      }
+    } finally {
+      await timed.close();
+    }
     check(errors.length === 0, 'no script errors' + (errors.length ? ': ' + errors.join('; ') : ''));
   } finally {
     await context.close();
