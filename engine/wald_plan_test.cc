@@ -204,7 +204,9 @@ TEST(WaldPlanTest, ZeroLowShareRejectsAtTheFirstNonconformingItem) {
     for (int32_t n = 2; n <= 100; ++n) {
       EXPECT_EQ(plan.row(n).rejection, 1) << n;
       EXPECT_EQ(plan.row(n).acceptance.has_value(), n >= 22) << n;
-      if (n >= 22) EXPECT_EQ(plan.row(n).acceptance, 0) << n;
+      if (n >= 22) {
+        EXPECT_EQ(plan.row(n).acceptance, 0) << n;
+      }
     }
   }
 }
