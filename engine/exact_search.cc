@@ -53,13 +53,6 @@ namespace kestor {
 
 namespace {
 
-/// Where a count stands: both probabilities positive, or one of them 0.
-enum class Kind : int8_t {
-  kFinite,
-  kZero,      ///< R is 0 (or both are 0 and d <= K1): the count accepts.
-  kInfinite,  ///< R is +infinity (or both are 0 and d > K1): the count rejects.
-};
-
 /// A limit as the exact rational p / q it is.
 struct Limit {
   explicit Limit(double value) : value(value), p(0), q(1) {
@@ -174,12 +167,15 @@ double double_of(uint64_t bits) {
 /// 2^e. REQUIRES: -1022 <= e <= 1023.
 double power_of_two(int e) { return double_of(static_cast<uint64_t>(e + 1023) << 52); }
 
+/// The e with x = f 2^e, f in [0.5, 1). REQUIRES: x positive and normal.
+int exponent_of(double x) { return static_cast<int>((bits_of(x) >> 52) & 0x7ff) - 1022; }
+
 /// Scales x to a high part in [0.5, 1) by a power of 2, exactly (a low part
 /// that falls below the normal range loses less than 2^-1073 of the high
 /// part, far below what an operation counts), and adds the power's exponent
 /// times `sign` to `scale`. REQUIRES: x.hi positive and normal.
 void scale_down(DoubleWord& x, int64_t& scale, int sign) {
-  const int e = static_cast<int>((bits_of(x.hi) >> 52) & 0x7ff) - 1022;
+  const int e = exponent_of(x.hi);
   const double power = power_of_two(-e);
   x = {x.hi * power, x.lo * power};
   scale += sign * e;
@@ -303,8 +299,16 @@ class ExactSearch {
     probe.eq = 0.0;
     probe.threshold = (v.units + 2.0) * 0x1p-98;
     probe.moves = 0;
-    if (!(probe.p >= 0x1p-400 && probe.p <= 0x1p400))
+    keep_in_range(probe);
+  }
+
+  /// Drops the value (p NaN) unless p lies far inside the normal range, so
+  /// that no product of the next 16 moves leaves it and each rounding stays
+  /// relative (or, for a low part, below u^2 of its high part).
+  static void keep_in_range(Probe& probe) {
+    if (!(probe.p >= 0x1p-400 && probe.p <= 0x1p400)) {
       probe.p = std::numeric_limits<double>::quiet_NaN();
+    }
   }
 
   /// Multiplies the double-word hi + lo by the count c (below 2^31, exact):
@@ -327,18 +331,13 @@ class ExactSearch {
   static void renormalise(Probe& probe) {
     DoubleWord p = fast_two_sum(probe.p, probe.ep);
     DoubleWord q = fast_two_sum(probe.q, probe.eq);
-    const int e = static_cast<int>((bits_of(q.hi) >> 52) & 0x7ff) - 1022;
-    const double power = power_of_two(-e);
+    const double power = power_of_two(-exponent_of(q.hi));
     probe.p = p.hi * power;
     probe.ep = p.lo * power;
     probe.q = q.hi * power;
     probe.eq = q.lo * power;
     probe.moves = 0;
-    // Far inside the normal range, so that no product of the next 16 moves
-    // leaves it and each rounding stays relative (or, for a low part, below
-    // u^2 of its high part).
-    if (!(probe.p >= 0x1p-400 && probe.p <= 0x1p400))
-      probe.p = std::numeric_limits<double>::quiet_NaN();
+    keep_in_range(probe);
   }
 
   /// Moves the probe by the factor a / b of the counts a and b.

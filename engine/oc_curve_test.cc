@@ -761,6 +761,7 @@ TEST(OcCurveTest, WalkEndedEarlyGivesTheBitsOfTheWholeWalk) {
     EXPECT_EQ(got.ati, want.ati);
   }
 }
+
 /// Every figure of `got` holds the bits of `want`'s.
 void expect_same_bits(const OcPoint& got, const OcPoint& want) {
   auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
